@@ -1,0 +1,350 @@
+#include "rtl/Classes.h"
+
+#include <algorithm>
+#include <mutex>
+#include <unordered_map>
+
+// [SECTION] TPersistent
+
+KIVO_IMPLEMENT_CLASS(TPersistent, "System.Classes")
+
+void TPersistent::Assign(TPersistent* ASource) {
+    if (ASource) {
+        ASource->AssignTo(this);
+        return;
+    }
+    AssignTo(nullptr);
+}
+
+void TPersistent::AssignTo(TPersistent* ADest) {
+    const std::string src = ClassName();
+    const std::string dst = ADest ? ADest->ClassName() : std::string("nil");
+    throw EConvertError("Cannot assign a " + src + " to a " + dst);
+}
+
+void TPersistent::DefineProperties(TFiler*) {}
+
+// [SECTION] TComponent
+
+KIVO_BEGIN_CLASS(TComponent, "System.Classes")
+    c.Prop("Name", &TComponent::Name, &TComponent::SetName).Stored(false);  // written in the object header
+    c.Prop("Tag", &TComponent::Tag, &TComponent::SetTag).Default(0);
+KIVO_END_CLASS
+
+TComponent::TComponent(TComponent* AOwner) {
+    if (AOwner) AOwner->InsertComponent(this);
+}
+
+void TComponent::operator delete(TComponent* AComponent, std::destroying_delete_t) {
+    void* memory = dynamic_cast<void*>(AComponent);
+    AComponent->BeforeDestruction();
+    AComponent->~TComponent();
+    ::operator delete(memory);
+}
+
+void TComponent::BeforeDestruction() {
+    Destroying();
+    while (!FFreeNotifies.empty()) {
+        TComponent* c = FFreeNotifies.back();
+        FFreeNotifies.pop_back();
+        std::erase(c->FFreeNotifies, this);
+        c->Notification(this, opRemove);
+    }
+    DestroyComponents();
+    if (FOwner) FOwner->RemoveComponent(this);
+}
+
+TComponent::~TComponent() {
+    // Reached directly only for components not created with new; the usual path ran BeforeDestruction.
+    FComponentState.Include(csDestroying);
+    for (TComponent* c : FFreeNotifies) std::erase(c->FFreeNotifies, this);
+    FFreeNotifies.clear();
+    DestroyComponents();
+    if (FOwner) FOwner->Remove(this);
+}
+
+TComponent* TComponent::Components(int AIndex) const {
+    if (AIndex < 0 || AIndex >= ComponentCount()) throw EListError(Format("List index out of bounds (%d)", AIndex));
+    return FComponents[static_cast<size_t>(AIndex)];
+}
+
+int TComponent::ComponentIndex() const {
+    if (!FOwner) return -1;
+    auto& list = FOwner->FComponents;
+    auto it = std::find(list.begin(), list.end(), this);
+    return it == list.end() ? -1 : static_cast<int>(it - list.begin());
+}
+
+void TComponent::SetComponentIndex(int AIndex) {
+    if (!FOwner) return;
+    auto& list = FOwner->FComponents;
+    const int cur = ComponentIndex();
+    if (cur < 0) return;
+    AIndex = std::clamp(AIndex, 0, static_cast<int>(list.size()) - 1);
+    list.erase(list.begin() + cur);
+    list.insert(list.begin() + AIndex, this);
+}
+
+void TComponent::SetName(const std::string& ANewName) {
+    if (FName == ANewName) return;
+    if (!ANewName.empty() && !IsValidIdent(ANewName))
+        throw EComponentError("'" + ANewName + "' is not a valid component name");
+    if (FOwner)
+        FOwner->ValidateRename(this, FName, ANewName);
+    else
+        ValidateRename(nullptr, FName, ANewName);
+    FName = ANewName;
+}
+
+void TComponent::ValidateRename(TComponent* AComponent, const std::string& ACurName, const std::string& ANewName) {
+    if (!AComponent || ANewName.empty() || SameText(ACurName, ANewName)) return;
+    TComponent* other = FindComponent(ANewName);
+    if (other && other != AComponent) throw EComponentError("A component named " + ANewName + " already exists");
+}
+
+void TComponent::Loaded() { FComponentState.Exclude(csLoading); }
+
+TComponent* TComponent::FindComponent(std::string_view AName) const {
+    if (AName.empty()) return nullptr;
+    for (TComponent* c : FComponents)
+        if (SameText(c->FName, AName)) return c;
+    return nullptr;
+}
+
+void TComponent::InsertComponent(TComponent* AComponent) {
+    if (!AComponent) return;
+    if (AComponent->FOwner) AComponent->FOwner->RemoveComponent(AComponent);
+    ValidateRename(AComponent, std::string(), AComponent->FName);
+    Insert(AComponent);
+    if (FComponentState.Contains(csDesigning)) AComponent->SetDesigning(true);
+    Notification(AComponent, opInsert);
+}
+
+void TComponent::RemoveComponent(TComponent* AComponent) {
+    if (!AComponent || AComponent->FOwner != this) return;
+    Notification(AComponent, opRemove);
+    Remove(AComponent);
+}
+
+void TComponent::Insert(TComponent* AComponent) {
+    FComponents.push_back(AComponent);
+    AComponent->FOwner = this;
+}
+
+void TComponent::Remove(TComponent* AComponent) {
+    std::erase(FComponents, AComponent);
+    AComponent->FOwner = nullptr;
+}
+
+void TComponent::DestroyComponents() {
+    // Most recently inserted first.
+    while (!FComponents.empty()) {
+        TComponent* c = FComponents.back();
+        Remove(c);
+        delete c;
+    }
+}
+
+void TComponent::Destroying() {
+    if (FComponentState.Contains(csDestroying)) return;
+    FComponentState.Include(csDestroying);
+    for (TComponent* c : FComponents) c->Destroying();
+}
+
+void TComponent::FreeNotification(TComponent* AComponent) {
+    if (!AComponent || AComponent == this) return;
+    if (std::find(FFreeNotifies.begin(), FFreeNotifies.end(), AComponent) == FFreeNotifies.end()) {
+        FFreeNotifies.push_back(AComponent);
+        AComponent->FFreeNotifies.push_back(this);
+    }
+    FComponentState.Include(csFreeNotification);
+}
+
+void TComponent::RemoveFreeNotification(TComponent* AComponent) {
+    std::erase(FFreeNotifies, AComponent);
+    if (AComponent) std::erase(AComponent->FFreeNotifies, this);
+}
+
+void TComponent::Notification(TComponent* AComponent, TOperation AOperation) {
+    if (AOperation == opRemove && AComponent) RemoveFreeNotification(AComponent);
+}
+
+void TComponent::GetChildren(const std::function<void(TComponent*)>&, TComponent*) {}
+
+void TComponent::SetStateFlag(TComponentStateFlag AFlag, bool AOn) {
+    if (AOn)
+        FComponentState.Include(AFlag);
+    else
+        FComponentState.Exclude(AFlag);
+}
+
+void TComponent::SetStyleFlag(TComponentStyleFlag AFlag, bool AOn) {
+    if (AOn)
+        FComponentStyle.Include(AFlag);
+    else
+        FComponentStyle.Exclude(AFlag);
+}
+
+void TComponent::SetDesigning(bool AValue, bool ASetChildren) {
+    SetStateFlag(csDesigning, AValue);
+    if (ASetChildren)
+        for (TComponent* c : FComponents) c->SetDesigning(AValue, true);
+}
+
+// [SECTION] Collections
+
+KIVO_BEGIN_CLASS(TCollectionItem, "System.Classes")
+KIVO_END_CLASS
+
+TCollectionItem::TCollectionItem(TCollection* ACollection) { SetCollection(ACollection); }
+
+TCollectionItem::~TCollectionItem() {
+    if (FCollection) FCollection->RemoveItem(this);
+}
+
+void TCollectionItem::SetCollection(TCollection* AValue) {
+    if (FCollection == AValue) return;
+    if (FCollection) FCollection->RemoveItem(this);
+    if (AValue) AValue->InsertItem(this);
+}
+
+int TCollectionItem::Index() const {
+    if (!FCollection) return -1;
+    auto& items = FCollection->FItems;
+    auto it = std::find(items.begin(), items.end(), this);
+    return it == items.end() ? -1 : static_cast<int>(it - items.begin());
+}
+
+void TCollectionItem::SetIndex(int AValue) {
+    const int cur = Index();
+    if (cur < 0 || cur == AValue) return;
+    auto& items = FCollection->FItems;
+    AValue = std::clamp(AValue, 0, static_cast<int>(items.size()) - 1);
+    items.erase(items.begin() + cur);
+    items.insert(items.begin() + AValue, this);
+    Changed(true);
+}
+
+TPersistent* TCollectionItem::GetOwner() const { return FCollection; }
+
+void TCollectionItem::Changed(bool AAllItems) {
+    if (FCollection && FCollection->FUpdateCount == 0) FCollection->Update(AAllItems ? nullptr : this);
+}
+
+KIVO_IMPLEMENT_CLASS(TCollection, "System.Classes")
+
+TCollection::TCollection(TClass AItemClass, TPersistent* AOwner) : FItemClass(AItemClass), FOwner(AOwner) {}
+
+TCollection::~TCollection() {
+    FUpdateCount = 1;  // no change notifications while going away
+    Clear();
+}
+
+TCollectionItem* TCollection::Items(int AIndex) const {
+    if (AIndex < 0 || AIndex >= Count()) throw EListError(Format("List index out of bounds (%d)", AIndex));
+    return FItems[static_cast<size_t>(AIndex)];
+}
+
+TCollectionItem* TCollection::Add() {
+    TObject* obj = FItemClass->Create(nullptr);
+    auto* item = dynamic_cast<TCollectionItem*>(obj);
+    if (!item) {
+        delete obj;
+        throw EInvalidOperation(FItemClass->Name + " is not a collection item class");
+    }
+    item->SetCollection(this);
+    return item;
+}
+
+TCollectionItem* TCollection::Insert(int AIndex) {
+    TCollectionItem* item = Add();
+    item->SetIndex(AIndex);
+    return item;
+}
+
+void TCollection::Delete(int AIndex) { delete Items(AIndex); }
+
+void TCollection::Clear() {
+    if (FItems.empty()) return;
+    BeginUpdate();
+    while (!FItems.empty()) delete FItems.back();
+    EndUpdate();
+}
+
+void TCollection::EndUpdate() {
+    if (FUpdateCount > 0 && --FUpdateCount == 0) Update(nullptr);
+}
+
+void TCollection::Assign(TPersistent* ASource) {
+    auto* src = dynamic_cast<TCollection*>(ASource);
+    if (!src) {
+        TPersistent::Assign(ASource);
+        return;
+    }
+    BeginUpdate();
+    Clear();
+    for (TCollectionItem* item : src->FItems) Add()->Assign(item);
+    EndUpdate();
+}
+
+void TCollection::Update(TCollectionItem* AItem) {
+    if (OnChange) OnChange(AItem);
+}
+
+void TCollection::InsertItem(TCollectionItem* AItem) {
+    FItems.push_back(AItem);
+    AItem->FCollection = this;
+    AItem->FID = FNextID++;
+    if (FUpdateCount == 0) Update(nullptr);
+}
+
+void TCollection::RemoveItem(TCollectionItem* AItem) {
+    std::erase(FItems, AItem);
+    AItem->FCollection = nullptr;
+    if (FUpdateCount == 0) Update(nullptr);
+}
+
+// [SECTION] Class registry
+
+namespace {
+struct ClassRegistry {
+    std::mutex Lock;
+    std::unordered_map<std::string, TClass> ByName;  // upper-cased names
+};
+ClassRegistry& Classes() {
+    static ClassRegistry* r = new ClassRegistry;
+    return *r;
+}
+}  // namespace
+
+void RegisterClass(TClass AClass) {
+    if (!AClass) return;
+    auto& r = Classes();
+    std::lock_guard g(r.Lock);
+    r.ByName[UpperCase(AClass->Name)] = AClass;
+}
+
+void RegisterClasses(std::initializer_list<TClass> AClasses) {
+    for (TClass c : AClasses) RegisterClass(c);
+}
+
+void UnRegisterClass(TClass AClass) {
+    if (!AClass) return;
+    auto& r = Classes();
+    std::lock_guard g(r.Lock);
+    auto it = r.ByName.find(UpperCase(AClass->Name));
+    if (it != r.ByName.end() && it->second == AClass) r.ByName.erase(it);
+}
+
+TClass GetClass(std::string_view AClassName) {
+    auto& r = Classes();
+    std::lock_guard g(r.Lock);
+    auto it = r.ByName.find(UpperCase(AClassName));
+    return it == r.ByName.end() ? nullptr : it->second;
+}
+
+TClass FindClass(std::string_view AClassName) {
+    TClass c = GetClass(AClassName);
+    if (!c) throw EClassNotFound("Class " + std::string(AClassName) + " not found");
+    return c;
+}

@@ -1,0 +1,44 @@
+#include "vcl/Timer.h"
+
+#include <QTimer>
+
+#include "vcl/Application.h"
+
+KIVO_BEGIN_CLASS(TTimer, "Vcl.ExtCtrls")
+    c.Prop("Enabled", &TTimer::Enabled, &TTimer::SetEnabled).Default(1);
+    c.Prop("Interval", &TTimer::Interval, &TTimer::SetInterval).Default(1000);
+    c.Prop("OnTimer", &TTimer::OnTimer);
+KIVO_END_CLASS
+
+TTimer::TTimer(TComponent* AOwner) : TComponent(AOwner), FTimer(std::make_unique<QTimer>()) {
+    FTimer->setTimerType(Qt::PreciseTimer);
+    QObject::connect(FTimer.get(), &QTimer::timeout, [this] {
+        SafeDispatch(this, [this] { OnTimer(this); });
+    });
+    UpdateTimer();
+}
+
+TTimer::~TTimer() { FTimer->stop(); }
+
+void TTimer::SetInterval(int AValue) {
+    if (FInterval == AValue) return;
+    FInterval = AValue;
+    UpdateTimer();
+}
+
+void TTimer::SetEnabled(bool AValue) {
+    if (FEnabled == AValue) return;
+    FEnabled = AValue;
+    UpdateTimer();
+}
+
+void TTimer::Loaded() {
+    TComponent::Loaded();
+    UpdateTimer();
+}
+
+void TTimer::UpdateTimer() {
+    FTimer->stop();
+    // A zero interval never fires; nothing fires while the form is being read.
+    if (FEnabled && FInterval > 0 && !IsLoading()) FTimer->start(FInterval);
+}

@@ -1,0 +1,273 @@
+#include <gtest/gtest.h>
+
+#include "rtl/Classes.h"
+#include "rtl/DateTime.h"
+#include "rtl/UITypes.h"
+
+namespace {
+
+KIVO_ENUM(TShade, shLight, shMedium, shDark)
+using TShades = TSet<TShade>;
+
+class TWidgetPart : public TPersistent {
+    KIVO_CLASS(TWidgetPart, TPersistent)
+public:
+    int Size = 8;
+};
+
+class TGadget : public TComponent {
+    KIVO_CLASS(TGadget, TComponent)
+public:
+    explicit TGadget(TComponent* AOwner) : TComponent(AOwner) {}
+    ~TGadget() override { delete FPart; }
+    std::string Caption;
+    TShade Shade = shMedium;
+    TShades Shades;
+    TColor Color = clBtnFace;
+    TDateTime Stamp;
+    double Ratio = 0.5;
+    bool Active = false;
+    int64_t Big = 0;
+    TNotifyEvent OnPing;
+    TWidgetPart* FPart = new TWidgetPart;
+    TWidgetPart* Part() const { return FPart; }
+    int Pings = 0;
+    void Ping(TObject*) { ++Pings; }
+    void NotAHandler(int) {}
+};
+
+}  // namespace
+
+KIVO_BEGIN_CLASS(TWidgetPart, "Test.Units")
+    c.Prop("Size", &TWidgetPart::Size).Default(8);
+KIVO_END_CLASS
+
+KIVO_BEGIN_CLASS(TGadget, "Test.Units")
+    c.Prop("Caption", &TGadget::Caption);
+    c.Prop("Shade", &TGadget::Shade).Default(shMedium);
+    c.Prop("Shades", &TGadget::Shades);
+    c.Prop("Color", &TGadget::Color);
+    c.Prop("Stamp", &TGadget::Stamp);
+    c.Prop("Ratio", &TGadget::Ratio);
+    c.Prop("Active", &TGadget::Active).Default(0);
+    c.Prop("Big", &TGadget::Big);
+    c.Prop("OnPing", &TGadget::OnPing);
+    c.Prop("Part", &TGadget::Part, nullptr);
+    c.Method("Ping", &TGadget::Ping);
+    c.Method("NotAHandler", &TGadget::NotAHandler);
+KIVO_END_CLASS
+
+TEST(ObjectModel, ClassDescriptorAnswersFromTheClass) {
+    TGadget g(nullptr);
+    EXPECT_EQ(g.ClassName(), "TGadget");
+    EXPECT_EQ(g.ClassParent(), TComponent::ClassInfo());
+    EXPECT_TRUE(g.InheritsFrom(TPersistent::ClassInfo()));
+    EXPECT_FALSE(g.InheritsFrom(TCollection::ClassInfo()));
+    EXPECT_EQ(g.UnitName(), "Test.Units");
+    EXPECT_EQ(g.InstanceSize(), static_cast<int>(sizeof(TGadget)));
+    TClass c = TGadget::ClassInfo();
+    std::vector<std::string> chain;
+    for (; c; c = c->Parent) chain.push_back(c->Name);
+    EXPECT_EQ(chain, (std::vector<std::string>{"TGadget", "TComponent", "TPersistent", "TObject"}));
+}
+
+TEST(ObjectModel, PropertiesAreSortedByNameWithInherited) {
+    std::vector<std::string> names;
+    for (auto* p : TGadget::ClassInfo()->Properties()) names.push_back(p->Name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Active", "Big", "Caption", "Color", "Name", "OnPing", "Part", "Ratio",
+                                               "Shade", "Shades", "Stamp", "Tag"}));
+}
+
+TEST(ObjectModel, PropertyKindsAndTypes) {
+    struct Case {
+        const char* Name;
+        TTypeKind Kind;
+        const char* TypeName;
+    };
+    const Case cases[] = {{"Caption", tkUString, "string"},   {"Shade", tkEnumeration, "TShade"},
+                          {"Shades", tkSet, "set of TShade"}, {"Color", tkInteger, "TColor"},
+                          {"Stamp", tkFloat, "TDateTime"},    {"Ratio", tkFloat, "Double"},
+                          {"Active", tkEnumeration, "Boolean"}, {"Big", tkInt64, "Int64"},
+                          {"OnPing", tkMethod, "TNotifyEvent"}, {"Part", tkClass, "TWidgetPart"},
+                          {"Tag", tkInteger, "Integer"}};
+    TGadget g(nullptr);
+    for (const Case& c : cases) {
+        const TPropInfo* p = GetPropInfo(&g, c.Name);
+        ASSERT_NE(p, nullptr) << c.Name;
+        EXPECT_EQ(p->Kind(), c.Kind) << c.Name;
+        EXPECT_EQ(p->PropType->Name, c.TypeName) << c.Name;
+    }
+    EXPECT_TRUE(GetPropInfo(&g, "Color")->PropType->IsColor);
+    EXPECT_EQ(GetPropInfo(&g, "Stamp")->PropType->FloatFlavour, TFloatFlavour::DateTime);
+    EXPECT_FALSE(GetPropInfo(&g, "Part")->IsWritable());
+    EXPECT_EQ(GetPropInfo(&g, "shade"), GetPropInfo(&g, "Shade"));  // names are case-insensitive
+    EXPECT_EQ(GetPropInfo(&g, "Missing"), nullptr);
+}
+
+TEST(ObjectModel, PropertyTextRoundTrips) {
+    TGadget g(nullptr);
+    struct Case {
+        const char* Name;
+        const char* In;
+        const char* Out;
+    };
+    const Case cases[] = {{"Caption", "Hello", "Hello"}, {"Shade", "shDark", "shDark"}, {"Shade", "0", "shLight"},
+                          {"Shades", "[shLight,shDark]", "[shLight,shDark]"}, {"Active", "true", "True"},
+                          {"Ratio", "2.25", "2.25"}, {"Big", "-9000000000", "-9000000000"}, {"Tag", "42", "42"}};
+    for (const Case& c : cases) {
+        SetPropText(&g, c.Name, c.In);
+        EXPECT_EQ(GetPropText(&g, c.Name), c.Out) << c.Name;
+    }
+    EXPECT_THROW(SetPropText(&g, "Shade", "shNone"), EConvertError);
+    EXPECT_THROW(SetPropText(&g, "Tag", "x1"), EConvertError);
+    EXPECT_THROW(SetPropText(&g, "Ratio", "1,5"), EConvertError);
+    EXPECT_THROW(SetPropText(&g, "Nope", "1"), EPropertyError);
+    EXPECT_THROW(SetObjectProp(&g, "Part", nullptr), EPropertyError);  // read-only
+}
+
+TEST(ObjectModel, NestedObjectReadsThroughProperty) {
+    TGadget g(nullptr);
+    TObject* part = GetObjectProp(&g, "Part");
+    ASSERT_NE(part, nullptr);
+    SetOrdProp(part, "Size", 12);
+    EXPECT_EQ(g.Part()->Size, 12);
+}
+
+TEST(ObjectModel, EventsBindByPublishedMethodName) {
+    TGadget handler(nullptr), g(nullptr);
+    const TPropInfo* ev = GetPropInfo(&g, "OnPing");
+    EXPECT_FALSE(g.OnPing);
+    g.OnPing(&g);  // raising an unset event does nothing
+    BindEvent(&g, ev, &handler, "ping");
+    ASSERT_TRUE(g.OnPing);
+    g.OnPing(&g);
+    EXPECT_EQ(handler.Pings, 1);
+    EXPECT_EQ(GetPropText(&g, "OnPing"), "Ping");
+    EXPECT_EQ(GetMethodProp(&g, "OnPing").Data, &handler);
+    EXPECT_THROW(BindEvent(&g, ev, &handler, "Missing"), EPropertyError);
+    EXPECT_THROW(BindEvent(&g, ev, &handler, "NotAHandler"), EPropertyError);
+    // A copied method value keeps working.
+    TGadget other(nullptr);
+    SetMethodProp(&other, "OnPing", GetMethodProp(&g, "OnPing"));
+    other.OnPing(&other);
+    EXPECT_EQ(handler.Pings, 2);
+}
+
+TEST(ObjectModel, HashCodesAreUniqueAndNeverReused) {
+    int32_t first;
+    {
+        TObject a;
+        first = a.GetHashCode();
+    }
+    TObject b;
+    EXPECT_NE(b.GetHashCode(), first);
+    EXPECT_GT(b.GetHashCode(), 0);
+}
+
+TEST(Components, OwnerFreesOwnedComponentsNewestFirst) {
+    std::vector<std::string> order;
+    struct TTracked : TComponent {
+        TTracked(TComponent* o, std::vector<std::string>* log) : TComponent(o), Log(log) {}
+        ~TTracked() override { Log->push_back(Name()); }
+        std::vector<std::string>* Log;
+    };
+    auto* root = new TComponent(nullptr);
+    auto* a = new TTracked(root, &order);
+    a->SetName("a");
+    auto* b = new TTracked(root, &order);
+    b->SetName("b");
+    auto* c = new TTracked(a, &order);
+    c->SetName("c");
+    EXPECT_EQ(root->ComponentCount(), 2);
+    EXPECT_EQ(b->ComponentIndex(), 1);
+    EXPECT_EQ(root->FindComponent("B"), b);
+    delete root;
+    EXPECT_EQ(order, (std::vector<std::string>{"b", "c", "a"}));
+}
+
+TEST(Components, DestroyingIsSetBeforeAnyDestructorRuns) {
+    struct TProbe : TComponent {
+        using TComponent::TComponent;
+        ~TProbe() override { OwnerWasDestroying = Owner() == nullptr; }
+        bool OwnerWasDestroying = false;
+    };
+    struct TWatcher : TComponent {
+        using TComponent::TComponent;
+        void Notification(TComponent* AComponent, TOperation AOperation) override {
+            TComponent::Notification(AComponent, AOperation);
+            if (AOperation == opRemove) {
+                Seen = AComponent;
+                SeenDestroying = AComponent->IsDestroying();
+            }
+        }
+        TComponent* Seen = nullptr;
+        bool SeenDestroying = false;
+    };
+    TWatcher watcher(nullptr);
+    auto* root = new TComponent(nullptr);
+    auto* child = new TComponent(root);
+    child->FreeNotification(&watcher);
+    delete root;
+    EXPECT_EQ(watcher.Seen, child);
+    EXPECT_TRUE(watcher.SeenDestroying);
+}
+
+TEST(Components, NamesAreValidatedIdentifiersUniqueUnderOwner) {
+    TComponent root(nullptr);
+    auto* a = new TComponent(&root);
+    a->SetName("btnOk");
+    auto* b = new TComponent(&root);
+    EXPECT_THROW(b->SetName("BTNOK"), EComponentError);
+    EXPECT_THROW(b->SetName("1abc"), EComponentError);
+    EXPECT_THROW(b->SetName("has space"), EComponentError);
+    b->SetName("");  // nameless is fine
+    b->SetName("btnCancel");
+    EXPECT_EQ(b->Name(), "btnCancel");
+}
+
+TEST(Components, LivenessRegistryReportsDestroyedComponentAsGone) {
+    auto* c = new TComponent(nullptr);
+    TWeakRef<TComponent> ref(c);
+    EXPECT_EQ(ref.Get(), c);
+    delete c;
+    EXPECT_EQ(ref.Get(), nullptr);
+    EXPECT_TRUE(ref.Assigned());
+    EXPECT_FALSE(ObjectRegistry::IsAlive(ref.Id()));
+}
+
+TEST(Components, UnfreedReportCountsLiveObjectsByClass) {
+    const size_t before = ObjectRegistry::LiveCount();
+    auto* leak1 = new TGadget(nullptr);
+    auto* leak2 = new TGadget(nullptr);
+    EXPECT_EQ(ObjectRegistry::LiveCount(), before + 4);  // two gadgets, two parts
+    const std::string report = ObjectRegistry::UnfreedReport();
+    EXPECT_NE(report.find("TGadget x2"), std::string::npos) << report;
+    delete leak1;
+    delete leak2;
+    EXPECT_EQ(ObjectRegistry::LiveCount(), before);
+}
+
+TEST(ClassRegistry, FindsRegisteredClassesByName) {
+    RegisterClass(TGadget::ClassInfo());
+    EXPECT_EQ(GetClass("tgadget"), TGadget::ClassInfo());
+    EXPECT_EQ(GetClass("TUnknownThing"), nullptr);
+    EXPECT_THROW(FindClass("TUnknownThing"), EClassNotFound);
+    TObject* made = FindClass("TGadget")->Create(nullptr);
+    EXPECT_EQ(made->ClassName(), "TGadget");
+    delete made;
+    UnRegisterClass(TGadget::ClassInfo());
+    EXPECT_EQ(GetClass("TGadget"), nullptr);
+}
+
+TEST(Collections, ItemsAreOwnedAndOrdered) {
+    TCollection coll;
+    auto* a = coll.Add();
+    auto* b = coll.Add();
+    EXPECT_EQ(coll.Count(), 2);
+    b->SetIndex(0);
+    EXPECT_EQ(coll.Items(0), b);
+    EXPECT_EQ(a->Index(), 1);
+    delete a;
+    EXPECT_EQ(coll.Count(), 1);
+    EXPECT_THROW(coll.Items(5), EListError);
+}
