@@ -136,7 +136,7 @@ struct TEvent : TMethodBase {
     std::function<void(A...)> Code;
     explicit operator bool() const { return static_cast<bool>(Code); }
     void operator()(A... AArgs) const {
-        if (Code) Code(AArgs...);
+        if (Code) Code(std::forward<A>(AArgs)...);
     }
     void Clear() {
         Data = nullptr;
@@ -148,7 +148,7 @@ struct TEvent : TMethodBase {
     void Bind(T* AObject, R (T::*AMethod)(A...), std::string AName = {}) {
         Data = AObject;
         Name = std::move(AName);
-        Code = [AObject, AMethod](A... AArgs) { (AObject->*AMethod)(AArgs...); };
+        Code = [AObject, AMethod](A... AArgs) { (AObject->*AMethod)(std::forward<A>(AArgs)...); };
     }
     void Bind(std::function<void(A...)> ACode, TObject* AData = nullptr, std::string AName = {}) {
         Data = AData;
@@ -310,7 +310,7 @@ template <class C, class... A>
 struct MemberFnTraits<void (C::*)(A...)> {
     using Fn = std::function<void(A...)>;
     static Fn BindTo(C* AObject, void (C::*AMethod)(A...)) {
-        return [AObject, AMethod](A... AArgs) { (AObject->*AMethod)(AArgs...); };
+        return [AObject, AMethod](A... AArgs) { (AObject->*AMethod)(std::forward<A>(AArgs)...); };
     }
 };
 

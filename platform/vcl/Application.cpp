@@ -97,6 +97,13 @@ void SafeDispatch(TObject* ASender, const std::function<void()>& AHandler) {
     }
 }
 
+void QueueOnMainThread(std::function<void()> AHandler) {
+    if (!QtApp) return;
+    QMetaObject::invokeMethod(QtApp, [h = std::move(AHandler)] { SafeDispatch(nullptr, h); }, Qt::QueuedConnection);
+}
+
+bool IsMainThread() { return QtApp && QThread::currentThread() == QtApp->thread(); }
+
 void InitializePlatform(int& AArgc, char** AArgv) {
     if (!QtApp) QtApp = new QApplication(AArgc, AArgv);
     if (!Application) Application = new TApplication(nullptr);

@@ -72,3 +72,7 @@ void FinalizePlatform();
 // Runs AHandler, passing any exception to Application->HandleException (or stderr before the
 // application exists). Every place where the toolkit calls system code goes through this.
 void SafeDispatch(TObject* ASender, const std::function<void()>& AHandler);
+
+// Runs AHandler later on the user-interface thread, through SafeDispatch; callable from any thread.
+void QueueOnMainThread(std::function<void()> AHandler);
+bool IsMainThread();

@@ -271,3 +271,13 @@ TEST(Collections, ItemsAreOwnedAndOrdered) {
     EXPECT_EQ(coll.Count(), 1);
     EXPECT_THROW(coll.Items(5), EListError);
 }
+
+KIVO_EVENT_TYPE(TTakeEvent, std::unique_ptr<int>);
+
+TEST(Events, MoveOnlyArgumentsReachTheHandler) {
+    TTakeEvent ev;
+    int seen = 0;
+    ev.Bind([&](std::unique_ptr<int> p) { seen = *p; });
+    ev(std::make_unique<int>(7));
+    EXPECT_EQ(seen, 7);
+}
