@@ -74,11 +74,11 @@ std::string FloatToStrInvariant(double AValue) {
     if (std::isnan(AValue)) return "NAN";
     if (std::isinf(AValue)) return AValue > 0 ? "INF" : "-INF";
     if (AValue == 0) return "0";
+    // to_chars, not printf: the GUI toolkit switches LC_NUMERIC to the user's locale, which would
+    // turn the '.' into a ',' under many locales.
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.15g", AValue);
-    std::string s = buf;
-    // %g switches to exponent form for very large/small values; keep that but normalise it.
-    return s;
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, AValue, std::chars_format::general, 15);
+    return std::string(buf, ec == std::errc() ? end : buf);
 }
 
 bool TryStrToFloatInvariant(std::string_view AText, double& AValue) {

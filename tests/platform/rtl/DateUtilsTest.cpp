@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <locale.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
@@ -324,4 +326,23 @@ TEST(DateUtils, UnixTime) {
     EXPECT_EQ(DateTimeToUnix(EncodeDateTime(2024, 7, 1, 2, 0, 0, 0), false), DateTimeToUnix(EncodeDate(2024, 7, 1)))
         << "local summer time is two hours ahead";
     EXPECT_EQ(DateTimeToMSecs(UnixToDateTime(0, false)), DateTimeToMSecs(EncodeDateTime(1970, 1, 1, 1, 0, 0, 0)));
+}
+
+TEST(DateUtils, NumberTextIgnoresTheCLibraryLocale) {
+    // The GUI toolkit sets the C library's locale from the user's; numbers must not follow it.
+    locale_t german = nullptr;
+    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8"})
+        if ((german = newlocale(LC_NUMERIC_MASK, name, static_cast<locale_t>(nullptr)))) break;
+    if (!german) GTEST_SKIP() << "no locale with a decimal comma installed";
+    const locale_t previous = uselocale(german);
+    const std::string invariant = FloatToStrInvariant(45291.5428240741);
+    const std::string ours = FloatToStr(2.5, TFormatSettings::Invariant());
+    double parsed = 0;
+    const bool ok = TryStrToFloat("2.5", parsed, TFormatSettings::Invariant());
+    uselocale(previous);
+    freelocale(german);
+    EXPECT_EQ(invariant, "45291.5428240741");
+    EXPECT_EQ(ours, "2.5");
+    EXPECT_TRUE(ok);
+    EXPECT_DOUBLE_EQ(parsed, 2.5);
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -166,10 +168,10 @@ TEST(Streams, FileStreamErrorsNameTheFileAndTheReason) {
         bool Create;
     };
     const Case cases[] = {
-        {dir + "/missing.txt", fmOpenRead, "Cannot open file \"" + dir + "/missing.txt\". No such file or directory", false},
-        {dir, fmOpenRead, "Cannot open file \"" + dir + "\". Is a directory", false},
+        {dir + "/missing.txt", fmOpenRead, "Cannot open file \"" + dir + "/missing.txt\". " + std::strerror(ENOENT), false},
+        {dir, fmOpenRead, "Cannot open file \"" + dir + "\". " + std::strerror(EISDIR), false},
         {dir + "/no/such/dir/x.txt", fmCreate,
-         "Cannot create file \"" + dir + "/no/such/dir/x.txt\". No such file or directory", true},
+         "Cannot create file \"" + dir + "/no/such/dir/x.txt\". " + std::strerror(ENOENT), true},
     };
     for (const auto& c : cases) {
         try {
