@@ -16,7 +16,7 @@ const char* TypeKindName(TTypeKind AKind) {
     return AKind <= tkProcedure ? names[AKind] : "tkUnknown";
 }
 
-static const TTypeInfo* Simple(const char* AName, TTypeKind AKind) {
+static TTypeInfo* Simple(const char* AName, TTypeKind AKind) {
     auto* t = new TTypeInfo;
     t->Name = AName;
     t->Kind = AKind;
@@ -45,7 +45,7 @@ const TTypeInfo* TypeInfoOf(std::string*) {
 }
 const TTypeInfo* TypeInfoOf(bool*) {
     static const TTypeInfo* t = [] {
-        auto* b = new TTypeInfo(*MakeEnumTypeInfo("Boolean", "False, True"));
+        auto* b = const_cast<TTypeInfo*>(MakeEnumTypeInfo("Boolean", "False, True"));  // freshly made, ours to finish
         b->IsBoolean = true;
         return b;
     }();
@@ -53,7 +53,7 @@ const TTypeInfo* TypeInfoOf(bool*) {
 }
 const TTypeInfo* TypeInfoOf(TDateTime*) {
     static const TTypeInfo* t = [] {
-        auto* d = new TTypeInfo(*Simple("TDateTime", tkFloat));
+        auto* d = Simple("TDateTime", tkFloat);
         d->FloatFlavour = TFloatFlavour::DateTime;
         return d;
     }();
@@ -61,7 +61,7 @@ const TTypeInfo* TypeInfoOf(TDateTime*) {
 }
 const TTypeInfo* TypeInfoOf(TColor*) {
     static const TTypeInfo* t = [] {
-        auto* c = new TTypeInfo(*Simple("TColor", tkInteger));
+        auto* c = Simple("TColor", tkInteger);
         c->IsColor = true;
         return c;
     }();
@@ -69,7 +69,7 @@ const TTypeInfo* TypeInfoOf(TColor*) {
 }
 const TTypeInfo* TypeInfoOf(TAlphaColor*) {
     static const TTypeInfo* t = [] {
-        auto* c = new TTypeInfo(*Simple("TAlphaColor", tkInteger));
+        auto* c = Simple("TAlphaColor", tkInteger);
         c->IsColor = true;
         return c;
     }();
