@@ -38,11 +38,12 @@ TComponent::TComponent(TComponent* AOwner) {
 void TComponent::operator delete(TComponent* AComponent, std::destroying_delete_t) {
     void* memory = dynamic_cast<void*>(AComponent);
     AComponent->BeforeDestruction();
+    AComponent->PrepareDestruction();
     AComponent->~TComponent();
     ::operator delete(memory);
 }
 
-void TComponent::BeforeDestruction() {
+void TComponent::PrepareDestruction() {
     Destroying();
     while (!FFreeNotifies.empty()) {
         TComponent* c = FFreeNotifies.back();
@@ -55,7 +56,7 @@ void TComponent::BeforeDestruction() {
 }
 
 TComponent::~TComponent() {
-    // Reached directly only for components not created with new; the usual path ran BeforeDestruction.
+    // Reached directly only for components not created with new; the usual path ran PrepareDestruction.
     FComponentState.Include(csDestroying);
     for (TComponent* c : FFreeNotifies) std::erase(c->FFreeNotifies, this);
     FFreeNotifies.clear();

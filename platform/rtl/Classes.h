@@ -96,6 +96,10 @@ public:
     void SetStyleFlag(TComponentStyleFlag AFlag, bool AOn);
     void SetDesigning(bool AValue, bool ASetChildren = true);
 
+    // Runs first when the component is deleted, while it and everything it owns are still whole and
+    // before csDestroying is set (forms and data modules raise OnDestroy here).
+    virtual void BeforeDestruction() {}
+
 protected:
     virtual void ValidateRename(TComponent* AComponent, const std::string& ACurName, const std::string& ANewName);
 
@@ -103,7 +107,7 @@ private:
     void Insert(TComponent* AComponent);
     void Remove(TComponent* AComponent);
     void RemoveNotification(TComponent* AComponent);
-    void BeforeDestruction();
+    void PrepareDestruction();
 
     TComponent* FOwner = nullptr;
     std::vector<TComponent*> FComponents;

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "vcl/Forms.h"
+
 TApplication* Application = nullptr;
 
 namespace {
@@ -23,6 +25,8 @@ bool HasDisplay() {
 
 KIVO_BEGIN_CLASS(TApplication, "Vcl.Forms")
     c.Prop("Title", &TApplication::Title, &TApplication::SetTitle);
+    c.Prop("MainFormOnTaskbar", &TApplication::MainFormOnTaskbar, &TApplication::SetMainFormOnTaskbar).Default(0);
+    c.Prop("ShowMainForm", &TApplication::ShowMainForm, &TApplication::SetShowMainForm).Default(1);
     c.Prop("OnException", &TApplication::OnException);
 KIVO_END_CLASS
 
@@ -38,6 +42,8 @@ void TApplication::Run() {
     FTerminated = false;
     if (QtApp) QtApp->exec();
 }
+
+void TApplication::AfterCreateForm(TComponent*) {}
 
 void TApplication::ProcessMessages() {
     if (QtApp) QCoreApplication::processEvents(QEventLoop::AllEvents);
@@ -106,12 +112,16 @@ bool IsMainThread() { return QtApp && QThread::currentThread() == QtApp->thread(
 
 void InitializePlatform(int& AArgc, char** AArgv) {
     if (!QtApp) QtApp = new QApplication(AArgc, AArgv);
+    RegisterVclClasses();
+    if (!Screen) Screen = new TScreen(nullptr);
     if (!Application) Application = new TApplication(nullptr);
 }
 
 void FinalizePlatform() {
     delete Application;
     Application = nullptr;
+    delete Screen;
+    Screen = nullptr;
     delete QtApp;
     QtApp = nullptr;
 }

@@ -7,6 +7,7 @@
 #include "rtl/Classes.h"
 
 class QApplication;
+class TCustomForm;
 
 KIVO_EVENT_TYPE(TExceptionEvent, TObject*, const Exception&);
 
@@ -39,35 +40,42 @@ public:
     void SetTitle(const std::string& AValue) { FTitle = AValue; }
     std::string ExeName() const;
 
-    // Creates a component of class T owned by the application; the first form created becomes the
-    // main form (see Forms.h).
+    // Creates a component of class T owned by the application, then completes its construction
+    // (a form or data module raises OnCreate); the first form created becomes the main form.
     template <class T>
     void CreateForm(T*& AReference) {
         AReference = new T(this);
+        if constexpr (requires { AReference->AfterConstruction(); }) AReference->AfterConstruction();
         AfterCreateForm(AReference);
     }
+
+    bool MainFormOnTaskbar() const { return FMainFormOnTaskbar; }
+    void SetMainFormOnTaskbar(bool AValue) { FMainFormOnTaskbar = AValue; }
+    bool ShowMainForm() const { return FShowMainForm; }
+    void SetShowMainForm(bool AValue) { FShowMainForm = AValue; }
 
     // Called by the message loop's dispatch points; exceptions go to HandleException.
     void Dispatch(TObject* ASender, const std::function<void()>& AHandler);
 
-    // Hook for the forms layer: decides which created component becomes the main form.
-    std::function<void(TComponent*)> AfterCreateFormHook;
-
 private:
-    void AfterCreateForm(TComponent* AComponent) {
-        if (AfterCreateFormHook) AfterCreateFormHook(AComponent);
-    }
+    void AfterCreateForm(TComponent* AComponent);
     std::string FTitle;
     bool FTerminated = false;
+    bool FMainFormOnTaskbar = false;
+    bool FShowMainForm = true;
 };
 
 extern TApplication* Application;
 
-// Creates the toolkit application and the global Application. Call once, before any unit
-// initialization that creates timers or controls. AArgc/AArgv must outlive the application.
+// Creates the toolkit application, the global Application and Screen, and registers the platform's
+// classes (RegisterVclClasses). Call once, before any unit initialization that creates timers or
+// controls. AArgc/AArgv must outlive the application.
 void InitializePlatform(int& AArgc, char** AArgv);
-// Frees Application (and so everything it owns) and the toolkit application.
+// Frees Application (and so everything it owns), Screen and the toolkit application.
 void FinalizePlatform();
+// Registers every component class of the platform with the class registry, so that form texts can
+// create them by name. Called by InitializePlatform; safe to call again.
+void RegisterVclClasses();
 
 // Runs AHandler, passing any exception to Application->HandleException (or stderr before the
 // application exists). Every place where the toolkit calls system code goes through this.
