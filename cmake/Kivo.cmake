@@ -33,10 +33,11 @@ function(kivo_add_library name)
   add_library(kivo::${name} ALIAS ${name})
 endfunction()
 
-# kivo_add_test(NAME FOLDER dir DEPS target... [LABELS label...])
+# kivo_add_test(NAME FOLDER dir DEPS target... [LABELS label...] [SOURCES file...])
 # One GoogleTest executable of every .cpp below the folder, run by CTest on the offscreen platform.
+# SOURCES adds units compiled straight into the test, so it need not link their whole library.
 function(kivo_add_test name)
-  cmake_parse_arguments(ARG "" "FOLDER" "DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "FOLDER" "DEPS;LABELS;SOURCES" ${ARGN})
   if(ARG_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "kivo_add_test: unknown arguments ${ARG_UNPARSED_ARGUMENTS}")
   endif()
@@ -44,7 +45,7 @@ function(kivo_add_test name)
   if(NOT sources)
     return()
   endif()
-  add_executable(${name} ${sources})
+  add_executable(${name} ${sources} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} kivo_test_support GTest::gtest GTest::gmock)
   kivo_target_defaults(${name})
   gtest_discover_tests(${name}

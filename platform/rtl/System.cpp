@@ -48,6 +48,8 @@ TClass TObject::ClassInfo() {
     return info;
 }
 
+KIVO_IMPLEMENT_CLASS(TInterfacedObject, "System")
+
 std::string TObject::ClassName() const { return ClassType()->Name; }
 TClass TObject::ClassParent() const { return ClassType()->Parent; }
 bool TObject::InheritsFrom(TClass AClass) const { return ClassType()->InheritsFrom(AClass); }

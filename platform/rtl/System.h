@@ -47,6 +47,12 @@ private:
     int32_t FObjectId;
 };
 
+// Base of the classes that implement a reference-counted interface (ILogger ...). The count is
+// the std::shared_ptr's that holds the interface; the object goes with the last reference.
+class TInterfacedObject : public TObject {
+    KIVO_CLASS(TInterfacedObject, TObject)
+};
+
 template <class T>
 T* As(TObject* AObject) { return dynamic_cast<T*>(AObject); }
 template <class T>

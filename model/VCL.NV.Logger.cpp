@@ -1,0 +1,111 @@
+#include "model/VCL.NV.Logger.h"
+
+#include "rtl/DateUtils.h"
+#include "vcl/Timer.h"
+
+const TTypeInfo* TypeInfoOf(TNVLogLevel*) {
+    static const TTypeInfo* info = MakeEnumTypeInfo("TNVLogLevel", "Trace, Debug, Info, Warn, Error");
+    return info;
+}
+
+KIVO_BEGIN_CLASS(TNVLogMsg, "VCL.NV.Logger")
+    c.Prop("DTS", &TNVLogMsg::DTS, nullptr);
+    c.Prop("LogLevel", &TNVLogMsg::LogLevel);
+    c.Prop("Msg", &TNVLogMsg::Msg);
+KIVO_END_CLASS
+
+KIVO_IMPLEMENT_CLASS(TNVLogger, "VCL.NV.Logger")
+
+std::shared_ptr<ILogger> Logger;
+
+// -- TNVLogMsg ---------------------------------------------------------------------------------
+
+TNVLogMsg::TNVLogMsg(TNVLogLevel ALogLevel, const std::string& AMsg)
+    : LogLevel(ALogLevel), Msg(AMsg), FDTS(Now()) {}
+
+std::string TNVLogMsg::PrintDTS(bool AIncludeYMD) const {
+    return FormatDateTime(AIncludeYMD ? "yy-mm-dd hh:nn:ss.zzz" : "hh:nn:ss.zzz", FDTS);
+}
+
+// -- TNVLogger ---------------------------------------------------------------------------------
+
+TNVLogger::TNVLogger()
+    : FLogQueueDepth(InitialQueueDepth),
+      FLogQueue(std::make_unique<TThreadedQueue<std::unique_ptr<TNVLogMsg>>>(InitialQueueDepth, PushTimeoutMs,
+                                                                             PopTimeoutMs)),
+      FLogTimer(new TTimer(nullptr)) {
+    FLogTimer->SetEnabled(false);
+    FLogTimer->SetInterval(DeliveryIntervalMs);
+    FLogTimer->OnTimer.Bind(this, &TNVLogger::LogTimerTimer, "LogTimerTimer");
+    FLogTimer->SetEnabled(true);
+}
+
+TNVLogger::~TNVLogger() {
+    FLogTimer.reset();
+    FLogQueue.reset();  // messages never delivered are freed with it
+    FEntryQueue.clear();
+}
+
+void TNVLogger::Debug(const std::string& AMsg) { Log(TNVLogLevel::Debug, AMsg); }
+
+void TNVLogger::Debug(const std::string& AMsg, const Exception&) { Log(TNVLogLevel::Debug, AMsg); }
+
+void TNVLogger::Log(TNVLogLevel ALevel, const std::string& AMsg) {
+    try {
+        // A message that finds no room within the push time-out is dropped (and freed) unseen.
+        if (FLogQueue->PushItem(std::make_unique<TNVLogMsg>(ALevel, AMsg)) == wrSignaled) CheckQueueDepth();
+    } catch (...) {
+        // Logging never fails its caller; out of memory here only loses the line.
+    }
+}
+
+// Under the logger's lock, so that two threads crossing the threshold together grow the ring once.
+void TNVLogger::CheckQueueDepth() {
+    std::lock_guard lock(FLock);
+    const auto waiting = static_cast<int32_t>(FLogQueue->TotalItemsPushed() - FLogQueue->TotalItemsPopped());
+    if (waiting > FLogQueueDepth - GrowthMargin) {
+        FLogQueue->Grow(QueueGrowth);
+        FLogQueueDepth += QueueGrowth;
+    }
+}
+
+int TNVLogger::LogQueueDepth() const {
+    std::lock_guard lock(FLock);
+    return FLogQueueDepth;
+}
+
+TNVLogList TNVLogger::LogQueue() {
+    TNVLogList list;
+    list.reserve(FEntryQueue.size());
+    while (!FEntryQueue.empty()) {
+        list.push_back(std::move(FEntryQueue.front()));
+        FEntryQueue.pop_front();
+    }
+    return list;
+}
+
+void TNVLogger::SetLogReceiver(const TLogMessageEvent& AReceiver) { FLogReceiver = AReceiver; }
+
+void TNVLogger::DeliverNow() {
+    // Only this thread pops, so a message counted as pushed and not popped is there to take.
+    while (FLogQueue->TotalItemsPushed() > FLogQueue->TotalItemsPopped()) {
+        std::unique_ptr<TNVLogMsg> msg;
+        if (FLogQueue->PopItem(msg) != wrSignaled) break;
+        FEntryQueue.push_back(std::move(msg));
+    }
+    if (!FLogReceiver || FEntryQueue.empty()) return;
+    // A copy: the receiver may replace or detach itself while it runs.
+    const TLogMessageEvent receiver = FLogReceiver;
+    receiver(LogQueue());
+}
+
+void TNVLogger::LogTimerTimer(TObject*) { DeliverNow(); }
+
+// -- Unit initialization -----------------------------------------------------------------------
+
+namespace {
+void InitializeLoggerUnit() { Logger = std::make_shared<TNVLogger>(); }
+void FinalizeLoggerUnit() { Logger.reset(); }
+}  // namespace
+
+const TUnitInit VCL_NV_Logger_Unit{"VCL.NV.Logger", InitializeLoggerUnit, FinalizeLoggerUnit};
