@@ -1,0 +1,296 @@
+#include "model/VCL.NV.SupportTypes.h"
+
+#include "model/VCL.NV.Logger.h"
+
+namespace {
+
+const char* const NamelessMarkOpen = "<FONT color=\"#800000\">";
+const char* const NamelessMarkClose = "</FONT>";
+const char* const PathSeparatorMark = " <FONT color=\"#FF0000\">\\</FONT> ";
+
+bool HasBothBraces(const std::string& AText) {
+    return AText.find('}') != std::string::npos && AText.find('{') != std::string::npos;
+}
+
+// A nameless component shows its class name in dark red.
+std::string MarkNameless(const std::string& AText) {
+    if (!HasBothBraces(AText)) return AText;
+    return StringReplaceAll(StringReplaceAll(AText, "}", NamelessMarkOpen), "{", NamelessMarkClose);
+}
+
+// The component's visual parent, or nullptr when it has none.
+TComponent* VisualParent(const TComponent* AComponent) {
+    return AComponent->HasParent() ? AComponent->GetParentComponent() : nullptr;
+}
+
+}  // namespace
+
+std::string CompPathName(const TComponent* AComponent) {
+    if (!AComponent) throw EAccessViolation("Access violation: no component");
+    return CompPathName(AComponent->Name(), AComponent->ClassName());
+}
+
+std::string CompPathName(const std::string& AName, const std::string& AClassName) {
+    std::string name = Format("%s", AName.c_str());
+    if (Trim(name).empty()) return "}" + AClassName + "{";
+    return name;
+}
+
+// -- TNVSRepoBase ------------------------------------------------------------------------------
+
+TNVSRepoBase::TNVSRepoBase() = default;
+TNVSRepoBase::~TNVSRepoBase() = default;
+
+std::string TNVSRepoBase::GetText1() const { return FText1; }
+std::string TNVSRepoBase::GetText2() const { return FText2 + "RepoText2"; }
+
+void TNVSRepoBase::AddChild(TNVSupportRepoCompRef* ASupportBase) { FItems.push_back(ASupportBase); }
+
+TNVSRepoLabel* TNVSRepoBase::AddLabel(const std::string& ALabel) {
+    for (const auto& label : FLabels)
+        if (label->Text1() == ALabel) return label.get();
+    FLabels.push_back(std::make_unique<TNVSRepoLabel>(ALabel));
+    Logger->Debug("Label Added: " + ALabel);
+    return FLabels.back().get();
+}
+
+std::vector<TNVSRepoLabel*> TNVSRepoBase::Labels() const {
+    std::vector<TNVSRepoLabel*> result;
+    result.reserve(FLabels.size());
+    for (const auto& label : FLabels) result.push_back(label.get());
+    return result;
+}
+
+TNVSRepoLabel::TNVSRepoLabel(const std::string& ALabel) { FText1 = ALabel; }
+
+// -- TNVSupportRepoCompRef ---------------------------------------------------------------------
+
+TNVSupportRepoCompRef::TNVSupportRepoCompRef(TComponent* AComponent) : FAppComponent(AComponent) {
+    BuildCompPath(AComponent);
+}
+
+TNVSupportRepoCompRef::~TNVSupportRepoCompRef() {
+    FToolInfos.clear();
+    FAppComponent = nullptr;
+    FLabels.clear();
+    FItems.clear();
+}
+
+TComponent* TNVSupportRepoCompRef::LiveComponent() const {
+    TComponent* component = FAppComponent.Get();
+    if (!component) {
+        throw EAccessViolation(FAppComponent.Assigned() ? "Access violation: the component has been destroyed"
+                                                        : "Access violation: no component");
+    }
+    return component;
+}
+
+void TNVSupportRepoCompRef::BuildCompPath(TComponent* AComponent) {
+    try {
+        FAppCompPath = CompPathName(AComponent);
+        Logger->Debug(" path set to " + FAppCompPath);
+        if (TComponent* parent = VisualParent(AComponent)) {
+            FCompLevel = 1;
+            PrependParentPath(parent);
+        } else if (AComponent->Owner()) {
+            FCompLevel = 0;
+            PrependParentPath(AComponent->Owner());
+        } else {
+            FCompLevel = -1;
+        }
+    } catch (const EAccessViolation&) {
+        FCompLevel = -1;
+    }
+}
+
+// After the first link (parent or owner) the climb follows visual parents only.
+void TNVSupportRepoCompRef::PrependParentPath(TComponent* AComponent) {
+    try {
+        for (TComponent* link = AComponent; link; link = VisualParent(link)) {
+            FAppCompPath = CompPathName(link) + "|" + FAppCompPath;
+            ++FCompLevel;
+            Logger->Debug("append path set to " + FAppCompPath);
+        }
+    } catch (const EAccessViolation&) {
+        FCompLevel = -1;
+    }
+}
+
+std::string TNVSupportRepoCompRef::GetText1() const { return CompPathName(LiveComponent()); }
+std::string TNVSupportRepoCompRef::GetText2() const { return LiveComponent()->ClassName(); }
+
+int32_t TNVSupportRepoCompRef::AppCompHash() const {
+    if (!FAppComponent.Assigned()) return NoComponentHash;
+    try {
+        return LiveComponent()->GetHashCode();
+    } catch (...) {
+        return LostComponentHash;
+    }
+}
+
+int32_t TNVSupportRepoCompRef::AppCompParentHash() const {
+    TComponent* component = LiveComponent();
+    if (TComponent* parent = VisualParent(component)) return parent->GetHashCode();
+    if (TComponent* owner = component->Owner()) return owner->GetHashCode();
+    return NoComponentHash;
+}
+
+bool TNVSupportRepoCompRef::ParentAccessible() const {
+    try {
+        TComponent* parent = VisualParent(LiveComponent());
+        if (!parent) return false;
+        CompPathName(parent);
+        return true;
+    } catch (const EAccessViolation&) {
+        return false;
+    }
+}
+
+std::string TNVSupportRepoCompRef::AppCompParentName() const {
+    if (!ParentAccessible()) throw Exception("Parent Not accessible");
+    return CompPathName(VisualParent(LiveComponent()));
+}
+
+std::string TNVSupportRepoCompRef::AppCompClassName() const { return LiveComponent()->ClassName(); }
+
+std::string TNVSupportRepoCompRef::AppCompDisplayName() const { return MarkNameless(CompPathName(LiveComponent())); }
+
+std::string TNVSupportRepoCompRef::AppCompDisplayPath() const {
+    return MarkNameless(StringReplaceAll(FAppCompPath, "|", PathSeparatorMark));
+}
+
+std::string TNVSupportRepoCompRef::AppCompRestorePath() const {
+    std::string path = StringReplaceAll(FAppCompPath, "|", "\\");
+    if (HasBothBraces(path)) path = StringReplaceAll(StringReplaceAll(path, "}", ""), "{", "");
+    return path;
+}
+
+int TNVSupportRepoCompRef::ToolAdd(TNVSInspectToolBase* ATool) {
+    FToolInfos.emplace_back(ATool);
+    return static_cast<int>(FToolInfos.size()) - 1;
+}
+
+std::vector<TNVSInspectToolBase*> TNVSupportRepoCompRef::Tools() const {
+    std::vector<TNVSInspectToolBase*> result;
+    result.reserve(FToolInfos.size());
+    for (const auto& tool : FToolInfos) result.push_back(tool.get());
+    return result;
+}
+
+// -- TNVSRepoRoot ------------------------------------------------------------------------------
+
+TNVSRepoRoot::TNVSRepoRoot(TComponent* AComponent) : TNVSupportRepoCompRef(AComponent) {}
+
+TNVSRepoRoot::~TNVSRepoRoot() {
+    FItems.clear();
+    FHashes.clear();
+}
+
+void TNVSRepoRoot::CreateTree() {
+    if (FTreed) return;
+    FTreed = true;
+    Logger->Debug("RepoRoot::Create: starting to Tree the components");
+    TreeComps();
+}
+
+void TNVSRepoRoot::AddHash(std::unique_ptr<TNVSupportRepoCompRef> AItem) {
+    const int32_t hash = AItem->AppCompHash();
+    auto [it, inserted] = FHashes.try_emplace(hash);
+    if (!inserted) throw EListError("Duplicates not allowed");
+    it->second = std::move(AItem);
+}
+
+bool TNVSRepoRoot::AddFolderChild(TNVSupportRepoCompRef* AChildComp) {
+    try {
+        if (!AChildComp) throw EArgumentException("No item to add");
+        const int32_t hash = AChildComp->AppCompHash();
+        if (FHashes.contains(hash)) return false;
+        FHashes.emplace(hash, std::unique_ptr<TNVSupportRepoCompRef>(AChildComp));
+        return true;
+    } catch (const std::exception& e) {
+        Logger->Debug(std::string("Failed trying to add folder child ") + e.what());
+        return false;
+    }
+}
+
+TNVSupportRepoCompRef* TNVSRepoRoot::FindItem(int32_t AHash) const {
+    auto it = FHashes.find(AHash);
+    return it == FHashes.end() ? nullptr : it->second.get();
+}
+
+void TNVSRepoRoot::TreeChildObjects(int AStartLevel) {
+    std::vector<TNVSupportRepoCompRef*> snapshot;
+    snapshot.reserve(FHashes.size());
+    for (const auto& entry : FHashes) snapshot.push_back(entry.second.get());
+    Logger->Debug("RepoRoot::TreeChildObjects: starting the hash list");
+
+    const int32_t rootHash = AppCompHash();
+    for (TNVSupportRepoCompRef* item : snapshot) {
+        try {
+            if (item->AppCompLevel() == AStartLevel || item->AppCompParentHash() == rootHash) AddChild(item);
+        } catch (...) {
+            Logger->Debug("RepoRoot::TreeChildObjects: Failed processing branch loop " + item->ClassName());
+        }
+    }
+    for (TNVSupportRepoCompRef* item : snapshot) {
+        try {
+            if (item->AppCompLevel() == AStartLevel) continue;
+            const int32_t parentHash = item->AppCompParentHash();
+            if (parentHash != rootHash) AddChildDiscovery(item, parentHash);
+        } catch (...) {
+            Logger->Debug("RepoRoot::TreeChildObjects: Failed processing child hash for " + item->ClassName());
+        }
+    }
+}
+
+void TNVSRepoRoot::AddChildDiscovery(TNVSupportRepoCompRef* AItem, int32_t AParentHash) {
+    if (TNVSupportRepoCompRef* parent = FindItem(AParentHash))
+        parent->AddChild(AItem);
+    else
+        Logger->Debug("RepoRoot::AddChildDiscovery: Parent not found for child ");
+}
+
+// -- TNVSTransformBase -------------------------------------------------------------------------
+
+std::string TNVSTransformBase::TransClassName() const { return ClassNameOf(FTransformClass); }
+
+void TNVSTransformBase::Transform(TNVSupportRepoCompRef* ARepoComponent, TNVSRepoRoot* ARepoRoot) {
+    FRepoComponent = ARepoComponent;
+    FRepoRoot = ARepoRoot;
+    TComponent* component = ARepoComponent ? ARepoComponent->AppComponent() : nullptr;
+    if (!component || !FTransformClass || !component->InheritsFrom(FTransformClass)) return;
+    try {
+        DoTransform();
+    } catch (...) {
+        throw ETransformIndividualFailed("Could not execute transform for " + TransClassName());
+    }
+}
+
+TNVSRepoLabel* TNVSTransformBase::AddRepoLabel(const std::string& ALabel) { return FRepoComponent->AddLabel(ALabel); }
+
+// -- Class descriptors -------------------------------------------------------------------------
+
+KIVO_BEGIN_CLASS(TNVSRepoBase, "VCL.NV.SupportTypes")
+    c.Prop("Text1", &TNVSRepoBase::Text1, nullptr);
+    c.Prop("Text2", &TNVSRepoBase::Text2, nullptr);
+    c.Prop("ItemCount", &TNVSRepoBase::ItemCount, nullptr);
+KIVO_END_CLASS
+KIVO_IMPLEMENT_CLASS(TNVSRepoLabel, "VCL.NV.SupportTypes")
+KIVO_BEGIN_CLASS(TNVSupportRepoCompRef, "VCL.NV.SupportTypes")
+    c.Prop("AppCompPath", &TNVSupportRepoCompRef::AppCompPath, nullptr);
+    c.Prop("AppCompLevel", &TNVSupportRepoCompRef::AppCompLevel, nullptr);
+    c.Prop("AppCompHash", &TNVSupportRepoCompRef::AppCompHash, nullptr);
+    c.Prop("AppCompRestorePath", &TNVSupportRepoCompRef::AppCompRestorePath, nullptr);
+KIVO_END_CLASS
+KIVO_IMPLEMENT_CLASS(TNVSupportRepoItem, "VCL.NV.SupportTypes")
+KIVO_BEGIN_CLASS(TNVSAppReference, "VCL.NV.SupportTypes")
+    c.Prop("AppName", &TNVSAppReference::AppName, &TNVSAppReference::SetAppName);
+    c.Prop("AppAlias", &TNVSAppReference::AppAlias, &TNVSAppReference::SetAppAlias);
+KIVO_END_CLASS
+KIVO_BEGIN_CLASS(TNVSRepoRoot, "VCL.NV.SupportTypes")
+    c.Prop("DisplayName", &TNVSRepoRoot::DisplayName, nullptr);
+KIVO_END_CLASS
+KIVO_IMPLEMENT_CLASS(TNVSInspectToolBase, "VCL.NV.SupportTypes")
+KIVO_BEGIN_CLASS(TNVSTransformBase, "VCL.NV.SupportTypes")
+    c.Prop("TransClassName", &TNVSTransformBase::TransClassName, nullptr);
+KIVO_END_CLASS
