@@ -1,0 +1,4 @@
+#include "inspector/VCL.NVKIVO.PluginTypes.h"
+
+KIVO_IMPLEMENT_CLASS(TNVKIVOPluginTransform, "VCL.NVKIVO.PluginTypes")
+KIVO_IMPLEMENT_CLASS(TNVKIVOPluginInspectTool, "VCL.NVKIVO.PluginTypes")
