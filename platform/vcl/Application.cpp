@@ -25,6 +25,7 @@ bool HasDisplay() {
 
 KIVO_BEGIN_CLASS(TApplication, "Vcl.Forms")
     c.Prop("Title", &TApplication::Title, &TApplication::SetTitle);
+    c.Prop("MainForm", &TApplication::MainForm, nullptr);
     c.Prop("MainFormOnTaskbar", &TApplication::MainFormOnTaskbar, &TApplication::SetMainFormOnTaskbar).Default(0);
     c.Prop("ShowMainForm", &TApplication::ShowMainForm, &TApplication::SetShowMainForm).Default(1);
     c.Prop("OnException", &TApplication::OnException);
@@ -40,10 +41,27 @@ TApplication::~TApplication() = default;
 
 void TApplication::Run() {
     FTerminated = false;
+    if (FMainForm && FShowMainForm) FMainForm->Show();
     if (QtApp) QtApp->exec();
 }
 
-void TApplication::AfterCreateForm(TComponent*) {}
+void TApplication::SetMainForm(TCustomForm* AForm) {
+    if (FMainForm == AForm) return;
+    if (FMainForm) RemoveFreeNotification(FMainForm);
+    FMainForm = AForm;
+    if (FMainForm) FreeNotification(FMainForm);
+}
+
+void TApplication::Notification(TComponent* AComponent, TOperation AOperation) {
+    TComponent::Notification(AComponent, AOperation);
+    if (AOperation == opRemove && AComponent == FMainForm) FMainForm = nullptr;
+}
+
+void TApplication::AfterCreateForm(TComponent* AComponent) {
+    if (FMainForm) return;
+    // A data module cannot be the main form.
+    if (auto* form = dynamic_cast<TCustomForm*>(AComponent)) SetMainForm(form);
+}
 
 void TApplication::ProcessMessages() {
     if (QtApp) QCoreApplication::processEvents(QEventLoop::AllEvents);

@@ -49,10 +49,16 @@ public:
         AfterCreateForm(AReference);
     }
 
+    // The first form created by CreateForm; Run shows it and closing it ends the application.
+    // Cleared when that form goes.
+    TCustomForm* MainForm() const { return FMainForm; }
+    void SetMainForm(TCustomForm* AForm);
     bool MainFormOnTaskbar() const { return FMainFormOnTaskbar; }
     void SetMainFormOnTaskbar(bool AValue) { FMainFormOnTaskbar = AValue; }
     bool ShowMainForm() const { return FShowMainForm; }
     void SetShowMainForm(bool AValue) { FShowMainForm = AValue; }
+
+    void Notification(TComponent* AComponent, TOperation AOperation) override;
 
     // Called by the message loop's dispatch points; exceptions go to HandleException.
     void Dispatch(TObject* ASender, const std::function<void()>& AHandler);
@@ -61,6 +67,7 @@ private:
     void AfterCreateForm(TComponent* AComponent);
     std::string FTitle;
     bool FTerminated = false;
+    TCustomForm* FMainForm = nullptr;
     bool FMainFormOnTaskbar = false;
     bool FShowMainForm = true;
 };

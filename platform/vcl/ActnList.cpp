@@ -1,0 +1,201 @@
+#include "vcl/ActnList.h"
+
+#include <algorithm>
+
+// [SECTION] TBasicAction
+
+KIVO_BEGIN_CLASS(TBasicAction, "System.Classes")
+    c.Prop("OnExecute", &TBasicAction::OnExecute);
+    c.Prop("OnUpdate", &TBasicAction::OnUpdate);
+KIVO_END_CLASS
+
+TBasicAction::TBasicAction(TComponent* AOwner) : TComponent(AOwner) {}
+
+TBasicAction::~TBasicAction() = default;
+
+bool TBasicAction::Execute() {
+    if (!OnExecute) return false;
+    OnExecute(this);
+    return true;
+}
+
+bool TBasicAction::Update() {
+    if (!OnUpdate) return false;
+    OnUpdate(this);
+    return true;
+}
+
+void TBasicAction::RegisterChanges(TComponent* AClient, std::function<void()> AOnChange) {
+    UnRegisterChanges(AClient);
+    FClients.emplace_back(AClient, std::move(AOnChange));
+    FreeNotification(AClient);
+}
+
+void TBasicAction::UnRegisterChanges(TComponent* AClient) {
+    std::erase_if(FClients, [&](const auto& c) { return c.first == AClient; });
+}
+
+void TBasicAction::Notification(TComponent* AComponent, TOperation AOperation) {
+    TComponent::Notification(AComponent, AOperation);
+    if (AOperation == opRemove) UnRegisterChanges(AComponent);
+}
+
+void TBasicAction::Change() {
+    const auto clients = FClients;  // a client may unregister while it follows
+    for (const auto& c : clients) c.second();
+}
+
+// [SECTION] TContainedAction
+
+KIVO_BEGIN_CLASS(TContainedAction, "System.Actions")
+    c.Prop("Category", &TContainedAction::Category, &TContainedAction::SetCategory);
+KIVO_END_CLASS
+
+TContainedAction::TContainedAction(TComponent* AOwner) : TBasicAction(AOwner) {}
+
+TContainedAction::~TContainedAction() {
+    if (FActionList) FActionList->RemoveAction(this);
+}
+
+void TContainedAction::SetActionList(TCustomActionList* AValue) {
+    if (FActionList == AValue) return;
+    if (FActionList) FActionList->RemoveAction(this);
+    if (AValue) AValue->AddAction(this);
+}
+
+int TContainedAction::Index() const { return FActionList ? FActionList->IndexOf(this) : -1; }
+
+bool TContainedAction::Execute() {
+    if (FActionList && FActionList->OnExecute) {
+        bool handled = false;
+        FActionList->OnExecute(this, handled);
+        if (handled) return true;
+    }
+    return TBasicAction::Execute();
+}
+
+TComponent* TContainedAction::GetParentComponent() const { return FActionList; }
+
+void TContainedAction::SetParentComponent(TComponent* AParent) {
+    if (auto* list = dynamic_cast<TCustomActionList*>(AParent)) SetActionList(list);
+}
+
+// [SECTION] TCustomAction, TAction, TControlAction
+
+KIVO_BEGIN_CLASS(TCustomAction, "Vcl.ActnList")
+    c.Prop("AutoCheck", &TCustomAction::AutoCheck, &TCustomAction::SetAutoCheck).Default(0);
+    c.Prop("Caption", &TCustomAction::Caption, &TCustomAction::SetCaption);
+    c.Prop("Checked", &TCustomAction::Checked, &TCustomAction::SetChecked).Default(0);
+    c.Prop("Enabled", &TCustomAction::Enabled, &TCustomAction::SetEnabled).Default(1);
+    c.Prop("GroupIndex", &TCustomAction::GroupIndex, &TCustomAction::SetGroupIndex).Default(0);
+    c.Prop("Hint", &TCustomAction::Hint, &TCustomAction::SetHint);
+    c.Prop("ImageIndex", &TCustomAction::ImageIndex, &TCustomAction::SetImageIndex).Default(-1);
+    c.Prop("ShortCut", &TCustomAction::ShortCut, &TCustomAction::SetShortCut).Default(0).Type(ShortCutTypeInfo());
+    c.Prop("Visible", &TCustomAction::Visible, &TCustomAction::SetVisible).Default(1);
+KIVO_END_CLASS
+
+TCustomAction::TCustomAction(TComponent* AOwner) : TContainedAction(AOwner) {}
+
+#define KIVO_ACTION_SETTER(Prop, Type, Field) \
+    void TCustomAction::Set##Prop(Type AValue) { \
+        if (Field == AValue) return;            \
+        Field = AValue;                         \
+        Change();                               \
+    }
+KIVO_ACTION_SETTER(Caption, const std::string&, FCaption)
+KIVO_ACTION_SETTER(Checked, bool, FChecked)
+KIVO_ACTION_SETTER(Enabled, bool, FEnabled)
+KIVO_ACTION_SETTER(Visible, bool, FVisible)
+KIVO_ACTION_SETTER(Hint, const std::string&, FHint)
+KIVO_ACTION_SETTER(ShortCut, TShortCut, FShortCut)
+KIVO_ACTION_SETTER(ImageIndex, int, FImageIndex)
+#undef KIVO_ACTION_SETTER
+
+bool TCustomAction::Execute() {
+    if (!FEnabled) return false;
+    if (FAutoCheck) SetChecked(!FChecked);
+    return TContainedAction::Execute();
+}
+
+KIVO_IMPLEMENT_CLASS(TAction, "Vcl.ActnList")
+
+KIVO_BEGIN_CLASS(TControlAction, "Vcl.ActnList")
+    c.Prop("DropdownMenu", &TControlAction::DropdownMenu, &TControlAction::SetDropdownMenu);
+    c.Prop("EnableDropdown", &TControlAction::EnableDropdown, &TControlAction::SetEnableDropdown).Default(0);
+    c.Prop("PopupMenu", &TControlAction::PopupMenu, &TControlAction::SetPopupMenu);
+KIVO_END_CLASS
+
+void TControlAction::SetDropdownMenu(TPopupMenu* AValue) {
+    if (FDropdownMenu) FDropdownMenu->RemoveFreeNotification(this);
+    FDropdownMenu = AValue;
+    if (AValue) AValue->FreeNotification(this);
+}
+
+void TControlAction::SetPopupMenu(TPopupMenu* AValue) {
+    if (FPopupMenu) FPopupMenu->RemoveFreeNotification(this);
+    FPopupMenu = AValue;
+    if (AValue) AValue->FreeNotification(this);
+}
+
+void TControlAction::Notification(TComponent* AComponent, TOperation AOperation) {
+    TCustomAction::Notification(AComponent, AOperation);
+    if (AOperation != opRemove) return;
+    if (AComponent == FDropdownMenu) FDropdownMenu = nullptr;
+    if (AComponent == FPopupMenu) FPopupMenu = nullptr;
+}
+
+// [SECTION] TCustomActionList
+
+KIVO_BEGIN_CLASS(TCustomActionList, "System.Actions")
+    c.Prop("OnExecute", &TCustomActionList::OnExecute);
+    c.Prop("OnUpdate", &TCustomActionList::OnUpdate);
+KIVO_END_CLASS
+
+TCustomActionList::TCustomActionList(TComponent* AOwner) : TComponent(AOwner) {}
+
+TCustomActionList::~TCustomActionList() {
+    for (TContainedAction* a : FActions) a->FActionList = nullptr;
+}
+
+TContainedAction* TCustomActionList::Actions(int AIndex) const {
+    if (AIndex < 0 || AIndex >= ActionCount()) throw EListError(Format("List index out of bounds (%d)", AIndex));
+    return FActions[static_cast<size_t>(AIndex)];
+}
+
+void TCustomActionList::AddAction(TContainedAction* AAction) {
+    if (!AAction || AAction->FActionList == this) return;
+    if (AAction->FActionList) AAction->FActionList->RemoveAction(AAction);
+    FActions.push_back(AAction);
+    AAction->FActionList = this;
+}
+
+void TCustomActionList::RemoveAction(TContainedAction* AAction) {
+    auto it = std::find(FActions.begin(), FActions.end(), AAction);
+    if (it == FActions.end()) return;
+    FActions.erase(it);
+    AAction->FActionList = nullptr;
+}
+
+int TCustomActionList::IndexOf(const TContainedAction* AAction) const {
+    auto it = std::find(FActions.begin(), FActions.end(), AAction);
+    return it == FActions.end() ? -1 : static_cast<int>(it - FActions.begin());
+}
+
+bool TCustomActionList::IsShortCut(TShortCut AShortCut) {
+    if (AShortCut == scNone) return false;
+    for (TContainedAction* a : FActions) {
+        auto* action = dynamic_cast<TCustomAction*>(a);
+        if (action && action->ShortCut() == AShortCut) {
+            if (!action->Enabled()) return false;
+            action->Execute();
+            return true;
+        }
+    }
+    return false;
+}
+
+void TCustomActionList::GetChildren(const std::function<void(TComponent*)>& AProc, TComponent* ARoot) {
+    for (TContainedAction* a : FActions)
+        if (a->Owner() == ARoot) AProc(a);
+}
+KIVO_IMPLEMENT_CLASS(TActionList, "Vcl.ActnList")
