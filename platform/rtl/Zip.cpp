@@ -175,7 +175,10 @@ struct TZipFile::TFileState {
     ino_t Inode = 0;
     off_t Size = 0;
     timespec Modified{};
-    std::string Tail;  // end record and comment as written
+    uint64_t TailOffset = 0;
+    std::string Tail;        // the end of the file: end record and comment, or the dropped bytes
+    bool Recovered = false;  // the directory was rebuilt from local headers
+    TZipRecoveryReport Report;
 };
 
 struct TZipFile::TZStreams {
@@ -230,7 +233,7 @@ TZipFile::~TZipFile() {
 void TZipFile::Open(const std::string& AFileName, TZipMode AMode) {
     Close();
     if (AMode == zmClosed) return;
-    if (AMode != zmWrite && TryReuseDirectory(AFileName)) {
+    if (AMode != zmWrite && TryReuseDirectory(AFileName, false)) {
         FIO = std::make_unique<TZipFileIO>(AFileName, AMode == zmRead ? O_RDONLY : O_RDWR);
         FMode = AMode;
         return;
@@ -259,6 +262,8 @@ void TZipFile::OpenIO(std::unique_ptr<TZipIO> AIO, TZipMode AMode) {
     FNameIndexBuilt = false;
     FEntriesEnd = FDirectoryEnd = 0;
     FEntriesChanged = FCommentChanged = false;
+    FRecovered = false;
+    FRecoveryReport = {};
     FIO = std::move(AIO);
     FMode = AMode;
     try {
@@ -303,35 +308,37 @@ void TZipFile::CheckIndex(int AIndex) const {
 // byte for byte what it was then: same file, size, modification time and end record. This keeps
 // reopening cheap for an archive that only this object touches.
 void TZipFile::RememberFileState(const std::string& AFileName) {
+    FLastFile.reset();
     struct stat st{};
-    if (::stat(AFileName.c_str(), &st) != 0) {
-        FLastFile.reset();
-        return;
-    }
+    if (::stat(AFileName.c_str(), &st) != 0) return;
+    const auto size = static_cast<uint64_t>(st.st_size);
     auto state = std::make_unique<TFileState>();
     state->Name = AFileName;
     state->Device = st.st_dev;
     state->Inode = st.st_ino;
     state->Size = st.st_size;
     state->Modified = st.st_mtim;
-    const uint64_t tail = static_cast<uint64_t>(st.st_size) - FDirectoryEnd;
-    if (static_cast<uint64_t>(st.st_size) < FDirectoryEnd || tail != kEndSize + FComment.size()) {
-        FLastFile.reset();
-        return;
+    state->Recovered = FRecovered;
+    state->Report = FRecoveryReport;
+    if (FRecovered) {
+        if (size < FEntriesEnd) return;
+        state->TailOffset = std::max<uint64_t>(FEntriesEnd, size > kEndSize + kMaxComment ? size - kEndSize - kMaxComment : 0);
+    } else {
+        if (size != FDirectoryEnd + kEndSize + FComment.size()) return;
+        state->TailOffset = FDirectoryEnd;
     }
-    state->Tail.resize(tail);
+    state->Tail.resize(size - state->TailOffset);
     try {
         TZipFileIO io(AFileName, O_RDONLY);
-        io.ReadAt(FDirectoryEnd, state->Tail.data(), tail);
+        io.ReadAt(state->TailOffset, state->Tail.data(), state->Tail.size());
     } catch (const std::exception&) {
-        FLastFile.reset();
         return;
     }
     FLastFile = std::move(state);
 }
 
-bool TZipFile::TryReuseDirectory(const std::string& AFileName) {
-    if (!FLastFile || FLastFile->Name != AFileName) return false;
+bool TZipFile::TryReuseDirectory(const std::string& AFileName, bool AAllowRecovered) {
+    if (!FLastFile || FLastFile->Name != AFileName || (FLastFile->Recovered && !AAllowRecovered)) return false;
     struct stat st{};
     if (::stat(AFileName.c_str(), &st) != 0) return false;
     const TFileState& f = *FLastFile;
@@ -341,11 +348,13 @@ bool TZipFile::TryReuseDirectory(const std::string& AFileName) {
     try {
         std::string tail(f.Tail.size(), '\0');
         TZipFileIO io(AFileName, O_RDONLY);
-        io.ReadAt(FDirectoryEnd, tail.data(), tail.size());
+        io.ReadAt(f.TailOffset, tail.data(), tail.size());
         if (tail != f.Tail) return false;
     } catch (const std::exception&) {
         return false;
     }
+    FRecovered = f.Recovered;
+    FRecoveryReport = f.Report;
     FEntriesChanged = FCommentChanged = false;
     return true;
 }
@@ -845,6 +854,12 @@ TZipRecoveryReport TZipFile::RecoverEntries(TZipIO& AIO, bool AVerifyData) {
 }
 
 TZipRecoveryReport TZipFile::OpenRecovered(const std::string& AFileName) {
+    Close();
+    if (TryReuseDirectory(AFileName, true)) {
+        FIO = std::make_unique<TZipFileIO>(AFileName, O_RDONLY);
+        FMode = zmRead;
+        return FRecoveryReport;
+    }
     try {
         Open(AFileName, zmRead);
         return {};
@@ -857,6 +872,8 @@ TZipRecoveryReport TZipFile::OpenRecovered(const std::string& AFileName) {
         FIO = std::move(io);
         FMode = zmRead;
         FEntriesChanged = FCommentChanged = false;
+        FRecovered = true;
+        FRecoveryReport = report;
         return report;
     }
 }
@@ -873,6 +890,8 @@ TZipRecoveryReport TZipFile::OpenRecovered(TStream* AStream) {
         FIO = std::move(io);
         FMode = zmRead;
         FEntriesChanged = FCommentChanged = false;
+        FRecovered = true;
+        FRecoveryReport = report;
         return report;
     }
 }
@@ -882,10 +901,11 @@ TZipRecoveryReport TZipFile::Repair(const std::string& AFileName) {
     TZipRecoveryReport report = zip.OpenRecovered(AFileName);
     zip.Close();
     if (!report.Damaged) return report;
+    // The rebuilt directory is still held: write it after the last complete entry.
     zip.FIO = std::make_unique<TZipFileIO>(AFileName, O_RDWR);
-    zip.RecoverEntries(*zip.FIO, true);
     zip.FMode = zmReadWrite;
     zip.FEntriesChanged = true;
+    zip.FRecovered = false;
     zip.Close();
     return report;
 }

@@ -71,7 +71,8 @@ public:
     // The same on a stream that the caller keeps; writing starts at the stream's current content.
     void Open(TStream* AStream, TZipMode AMode);
     // Read-only opening of an archive whose directory may be damaged or missing: when the normal
-    // opening fails, the entries are found from their local headers (nothing is written).
+    // opening fails, the entries are found from their local headers (nothing is written). Opening
+    // the same unchanged file again reuses the rebuilt directory and answers the same report.
     TZipRecoveryReport OpenRecovered(const std::string& AFileName);
     TZipRecoveryReport OpenRecovered(TStream* AStream);
     // Writes the central directory, end record and comment when anything changed, then closes.
@@ -142,7 +143,7 @@ private:
     void Inflate(const uint8_t* ASrc, size_t ASrcSize, uint8_t* ADest, size_t ADestSize, std::string_view AName);
     void WriteDirectory();
     void BuildNameIndex() const;
-    bool TryReuseDirectory(const std::string& AFileName);
+    bool TryReuseDirectory(const std::string& AFileName, bool AAllowRecovered);
     void RememberFileState(const std::string& AFileName);
 
     std::unique_ptr<TZipIO> FIO;
@@ -154,6 +155,8 @@ private:
     uint64_t FDirectoryEnd = 0;      // end of the directory as it is on disk (start of the end record)
     bool FEntriesChanged = false;
     bool FCommentChanged = false;
+    bool FRecovered = false;            // the directory was rebuilt from local headers
+    TZipRecoveryReport FRecoveryReport;
     int64_t FMaxEntrySize = int64_t(512) << 20;
     mutable std::unordered_map<std::string, int> FNameIndex;  // upper-cased name -> first index
     mutable bool FNameIndexBuilt = false;
