@@ -618,6 +618,10 @@ void TZipFile::Add(const TBytes& AData, const std::string& AArchiveFileName, TZi
     Add(AData.data(), AData.size(), AArchiveFileName, ACompression);
 }
 
+void TZipFile::Add(const std::string& AData, const std::string& AArchiveFileName, TZipCompression ACompression) {
+    Add(AData.data(), AData.size(), AArchiveFileName, ACompression);
+}
+
 void TZipFile::Add(TStream* AData, const std::string& AArchiveFileName, TZipCompression ACompression) {
     if (!AData) throw EArgumentException("TZipFile.Add: no stream");
     if (auto* memory = dynamic_cast<TMemoryStream*>(AData)) {

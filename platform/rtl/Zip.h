@@ -82,6 +82,7 @@ public:
     // -- adding (zmReadWrite, zmWrite). An entry is never replaced: a name added twice is stored twice.
     void Add(const void* AData, size_t ASize, const std::string& AArchiveFileName, TZipCompression ACompression = zcDeflate);
     void Add(const TBytes& AData, const std::string& AArchiveFileName, TZipCompression ACompression = zcDeflate);
+    void Add(const std::string& AData, const std::string& AArchiveFileName, TZipCompression ACompression = zcDeflate);
     // The whole content of the stream, from its start.
     void Add(TStream* AData, const std::string& AArchiveFileName, TZipCompression ACompression = zcDeflate);
 
