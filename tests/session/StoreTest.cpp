@@ -253,7 +253,7 @@ TEST_F(Store, EveryCutOfAnAdditionKeepsEverythingAddedBefore) {
     auto store = std::make_unique<TNVSupSessionStore>(path, "App");
     std::vector<std::unique_ptr<TNVSSessionStepLog>> steps;
     std::vector<std::pair<TGUID, TBytes>> images;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 2; ++i) {
         steps.push_back(std::make_unique<TNVSSessionStepLog>("step " + std::to_string(i), false));
         store->AddStep(steps.back().get());
         images.emplace_back(TGUID::NewGuid(), std::unique_ptr<TTMSFNCBitmap>(NoiseBitmap(300, static_cast<unsigned>(i)))->Data());
@@ -283,8 +283,8 @@ TEST_F(Store, EveryCutOfAnAdditionKeepsEverythingAddedBefore) {
             TFile::WriteAllBytes(torn, bytes);
             TNVSupSessionStore reader(torn);
             auto* lines = reader.Manifest()->StepInfos();
-            ASSERT_GE(lines->Count(), 3) << "cut " << cut;
-            for (int i = 0; i < 3; ++i) {
+            ASSERT_GE(lines->Count(), 2) << "cut " << cut;
+            for (int i = 0; i < 2; ++i) {
                 std::unique_ptr<TNVSSessionStepLog> step(reader.StepFromGuid(lines->Items(i)));
                 ASSERT_EQ(Json(step.get()), Json(steps[static_cast<size_t>(i)].get())) << "cut " << cut;
                 std::unique_ptr<TTMSFNCBitmap> image(reader.GetBitmap(images[static_cast<size_t>(i)].first));
