@@ -48,9 +48,16 @@ function(kivo_add_test name)
   add_executable(${name} ${sources} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} kivo_test_support GTest::gtest GTest::gmock)
   kivo_target_defaults(${name})
+  # Every property value must be a single item: discovery at test time flattens list values into
+  # the property list, which shifts the pairs and silently drops LABELS and TIMEOUT. The test main
+  # selects the offscreen platform itself.
+  list(LENGTH ARG_LABELS label_count)
+  if(label_count GREATER 1)
+    message(FATAL_ERROR "kivo_add_test: one label per test executable")
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KIVO_TEST_OUTPUT=${CMAKE_BINARY_DIR}/test-output"
+    PROPERTIES ENVIRONMENT "KIVO_TEST_OUTPUT=${CMAKE_BINARY_DIR}/test-output"
                LABELS "${ARG_LABELS}"
                TIMEOUT 300)
 endfunction()

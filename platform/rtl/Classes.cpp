@@ -133,7 +133,10 @@ void TComponent::Insert(TComponent* AComponent) {
 }
 
 void TComponent::Remove(TComponent* AComponent) {
-    std::erase(FComponents, AComponent);
+    // Searched from the back: owners free their components newest first, so freeing a big owner
+    // stays linear instead of scanning the whole list for every component.
+    auto it = std::find(FComponents.rbegin(), FComponents.rend(), AComponent);
+    if (it != FComponents.rend()) FComponents.erase(std::next(it).base());
     AComponent->FOwner = nullptr;
 }
 
