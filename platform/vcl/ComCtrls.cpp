@@ -28,7 +28,10 @@ TTabSheet::TTabSheet(TComponent* AOwner) : TWinControl(AOwner) {
     SetColor(clBtnFace);
 }
 
-TTabSheet::~TTabSheet() = default;
+TTabSheet::~TTabSheet() {
+    // Leave the page control while still a page, so it can choose the next active page.
+    SetParent(nullptr);
+}
 
 TPageControl* TTabSheet::PageControl() const { return dynamic_cast<TPageControl*>(Parent()); }
 
@@ -255,7 +258,12 @@ void TPageControl::ControlRemoved(TControl* AControl) {
 
 void TPageControl::Notification(TComponent* AComponent, TOperation AOperation) {
     TCustomTabControl::Notification(AComponent, AOperation);
-    if (AOperation == opRemove && AComponent == FActivePage) FActivePage = nullptr;
+    if (AOperation != opRemove || AComponent != FActivePage) return;
+    // The active page is being freed: the next page with a tab takes its place.
+    TTabSheet* gone = FActivePage;
+    TTabSheet* next = FindNextPage(gone, true, true);
+    FActivePage = nullptr;
+    if (!IsDestroying() && next != gone) SetActivePage(next);
 }
 
 void TPageControl::AlignControls(TRect& ARect) {

@@ -300,8 +300,7 @@ void TCustomForm::ApplyGeometry() {
         return;
     }
     if (FSyncingFromWindow) return;
-    Widget()->move(FLeft, FTop);
-    Widget()->resize(FWidth, FHeight);
+    Widget()->setGeometry(FLeft, FTop, FWidth, FHeight);
 }
 
 void TCustomForm::TextChanged() {
@@ -550,8 +549,8 @@ bool TCustomForm::WidgetEvent(QEvent* AEvent) {
             break;
         case QEvent::Move:
             if (topLevel) {
-                FLeft = Widget()->x();
-                FTop = Widget()->y();
+                FLeft = Widget()->geometry().x();
+                FTop = Widget()->geometry().y();
             }
             break;
         case QEvent::WindowActivate:

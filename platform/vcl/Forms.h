@@ -136,8 +136,8 @@ protected:
     TScrollingWinControl(TComponent* AOwner, QWidget* AWidget) : TWinControl(AOwner, AWidget) {}
 };
 
-// A top-level window. Its Width and Height are those of its client area: the window frame belongs
-// to the desktop's window manager.
+// A top-level window. Its bounds are those of its client area on the desktop: the window frame
+// belongs to the desktop's window manager.
 class TCustomForm : public TScrollingWinControl {
     KIVO_CLASS(TCustomForm, TScrollingWinControl)
 public:

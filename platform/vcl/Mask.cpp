@@ -35,6 +35,7 @@ std::string EditMaskToInputMask(const std::string& AEditMask) {
             case 'C': out += 'X'; break;
             case 'c': out += 'x'; break;
             case '#': out += '#'; break;
+            case '!': break;  // a directive about blanks, no position of its own
             case '>': out += '>'; break;
             case '<': out += '<'; break;
             case '\\':
@@ -42,7 +43,7 @@ std::string EditMaskToInputMask(const std::string& AEditMask) {
                 break;
             default:
                 // Qt gives these letters a meaning of their own: escape them to keep them literal.
-                if (std::string_view("AaNnXx90Dd#HhBb><!{}[]").find(ch) != std::string_view::npos) out += '\\';
+                if (std::string_view("AaNnXx90Dd#HhBb><{}[]").find(ch) != std::string_view::npos) out += '\\';
                 out += ch;
         }
     }
