@@ -173,7 +173,15 @@ void TComponent::Notification(TComponent* AComponent, TOperation AOperation) {
     if (AOperation == opRemove && AComponent) RemoveFreeNotification(AComponent);
 }
 
-void TComponent::GetChildren(const std::function<void(TComponent*)>&, TComponent*) {}
+void TComponent::GetChildren(const std::function<void(TComponent*)>& AProc, TComponent* ARoot) {
+    if (!ARoot) return;
+    // Copied: a callback may change the list.
+    const std::vector<TComponent*> owned = ARoot->FComponents;
+    for (TComponent* c : owned) {
+        if (c == this) continue;
+        if (c->HasParent() ? c->GetParentComponent() == this : ARoot == this) AProc(c);
+    }
+}
 
 void TComponent::SetStateFlag(TComponentStateFlag AFlag, bool AOn) {
     if (AOn)

@@ -82,8 +82,9 @@ public:
     void RemoveFreeNotification(TComponent* AComponent);
     virtual void Notification(TComponent* AComponent, TOperation AOperation);
 
-    // The children that streaming writes for this component, in order (default: owned components
-    // when this is the root).
+    // The children that streaming writes for this component, in order. Default: of the components
+    // that ARoot owns, those whose parent component is this one, and, when this is ARoot, those
+    // without a parent.
     virtual void GetChildren(const std::function<void(TComponent*)>& AProc, TComponent* ARoot);
     virtual TComponent* GetChildOwner() { return nullptr; }
     virtual TComponent* GetChildParent() { return this; }
