@@ -59,20 +59,23 @@ void TNVLogger::Log(TNVLogLevel ALevel, const std::string& AMsg) {
     }
 }
 
-// Under the logger's lock, so that two threads crossing the threshold together grow the ring once.
+int32_t TNVLogger::WaitingCount() const {
+    return static_cast<int32_t>(FLogQueue->TotalItemsPushed() - FLogQueue->TotalItemsPopped());
+}
+
+// Decided under the logger's lock, so that two threads crossing the threshold together grow the ring
+// once. The unlocked look first keeps the lock off the path of almost every call.
 void TNVLogger::CheckQueueDepth() {
+    if (WaitingCount() <= FLogQueueDepth.load(std::memory_order_acquire) - GrowthMargin) return;
     std::lock_guard lock(FLock);
-    const auto waiting = static_cast<int32_t>(FLogQueue->TotalItemsPushed() - FLogQueue->TotalItemsPopped());
-    if (waiting > FLogQueueDepth - GrowthMargin) {
+    const int depth = FLogQueueDepth.load(std::memory_order_relaxed);
+    if (WaitingCount() > depth - GrowthMargin) {
         FLogQueue->Grow(QueueGrowth);
-        FLogQueueDepth += QueueGrowth;
+        FLogQueueDepth.store(depth + QueueGrowth, std::memory_order_release);
     }
 }
 
-int TNVLogger::LogQueueDepth() const {
-    std::lock_guard lock(FLock);
-    return FLogQueueDepth;
-}
+int TNVLogger::LogQueueDepth() const { return FLogQueueDepth.load(std::memory_order_acquire); }
 
 TNVLogList TNVLogger::LogQueue() {
     TNVLogList list;

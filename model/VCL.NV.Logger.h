@@ -3,6 +3,7 @@
 // last hand-over goes, oldest first, to the single receiver (the debug-log page).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -93,9 +94,10 @@ public:
 private:
     void Log(TNVLogLevel ALevel, const std::string& AMsg);
     void CheckQueueDepth();
+    int32_t WaitingCount() const;
     void LogTimerTimer(TObject* ASender);
 
-    int FLogQueueDepth;
+    std::atomic<int> FLogQueueDepth;  // written only under FLock
     std::unique_ptr<TThreadedQueue<std::unique_ptr<TNVLogMsg>>> FLogQueue;
     std::unique_ptr<TTimer> FLogTimer;
     std::deque<std::unique_ptr<TNVLogMsg>> FEntryQueue;  // user-interface thread only

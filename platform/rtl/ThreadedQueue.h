@@ -54,15 +54,17 @@ public:
     }
     TWaitResult PushItem(T AItem, int& AQueueSize) {
         std::unique_lock lock(FLock);
-        const TWaitResult wait = WaitFor(lock, FNotFull, FPushTimeout, [this] { return FCount < FRing.size(); });
+        const TWaitResult wait =
+            WaitFor(lock, FNotFull, FPushWaiters, FPushTimeout, [this] { return FCount < FRing.size(); });
         AQueueSize = static_cast<int>(FCount);
         if (wait != wrSignaled) return wait;
         FRing[(FHead + FCount) % FRing.size()] = std::move(AItem);
         ++FCount;
         FTotalPushed.store(FTotalPushed.load(std::memory_order_relaxed) + 1, std::memory_order_release);
         AQueueSize = static_cast<int>(FCount);
+        const bool wake = FPopWaiters > 0;  // spares the signal on the usual path: nobody waits
         lock.unlock();
-        FNotEmpty.notify_one();
+        if (wake) FNotEmpty.notify_one();
         return wrSignaled;
     }
 
@@ -74,7 +76,7 @@ public:
     }
     TWaitResult PopItem(int& AQueueSize, T& AItem) {
         std::unique_lock lock(FLock);
-        const TWaitResult wait = WaitFor(lock, FNotEmpty, FPopTimeout, [this] { return FCount > 0; });
+        const TWaitResult wait = WaitFor(lock, FNotEmpty, FPopWaiters, FPopTimeout, [this] { return FCount > 0; });
         AQueueSize = static_cast<int>(FCount);
         if (wait != wrSignaled) return wait;
         AItem = std::move(FRing[FHead]);
@@ -83,8 +85,9 @@ public:
         --FCount;
         FTotalPopped.store(FTotalPopped.load(std::memory_order_relaxed) + 1, std::memory_order_release);
         AQueueSize = static_cast<int>(FCount);
+        const bool wake = FPushWaiters > 0;
         lock.unlock();
-        FNotFull.notify_one();
+        if (wake) FNotFull.notify_one();
         return wrSignaled;
     }
     // The oldest item, or a default-constructed T when the wait timed out or the queue shut down.
@@ -125,15 +128,18 @@ public:
 
 private:
     template <class Ready>
-    TWaitResult WaitFor(std::unique_lock<std::mutex>& ALock, std::condition_variable& ACondition,
+    TWaitResult WaitFor(std::unique_lock<std::mutex>& ALock, std::condition_variable& ACondition, int& ASideWaiters,
                         uint32_t ATimeout, Ready AReady) {
+        if (!FShutDown && AReady()) return wrSignaled;
         auto done = [&] { return FShutDown || AReady(); };
         ++FWaiters;
+        ++ASideWaiters;
         bool ok = true;
         if (ATimeout == INFINITE)
             ACondition.wait(ALock, done);
         else
             ok = ACondition.wait_for(ALock, std::chrono::milliseconds(ATimeout), done);
+        --ASideWaiters;
         if (--FWaiters == 0 && FShutDown) FNoWaiters.notify_all();
         if (FShutDown) return wrAbandoned;
         return ok ? wrSignaled : wrTimeout;
@@ -151,5 +157,7 @@ private:
     const uint32_t FPushTimeout;
     const uint32_t FPopTimeout;
     bool FShutDown = false;
-    int FWaiters = 0;
+    int FWaiters = 0;      // threads inside a wait, on either side
+    int FPushWaiters = 0;  // pushers waiting for room
+    int FPopWaiters = 0;   // poppers waiting for an item
 };
