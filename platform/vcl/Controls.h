@@ -96,6 +96,7 @@ public:
     void SetHeight(int AValue) { SetBounds(FLeft, FTop, FWidth, AValue); }
     virtual void SetBounds(int ALeft, int ATop, int AWidth, int AHeight);
     TRect BoundsRect() const { return Bounds(FLeft, FTop, FWidth, FHeight); }
+    TPoint TopLeft() const { return {FLeft, FTop}; }
     void SetBoundsRect(const TRect& ARect) { SetBounds(ARect.Left, ARect.Top, ARect.Width(), ARect.Height()); }
     // The inner area in the control's own coordinates (a border takes its share).
     virtual TRect ClientRect() const;

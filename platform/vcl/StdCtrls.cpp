@@ -190,7 +190,10 @@ std::string TCustomEdit::Text() const { return Edit() ? StdStr(Edit()->text()) :
 
 void TCustomEdit::SetText(const std::string& AValue) {
     if (QLineEdit* e = Edit()) {
-        if (StdStr(e->text()) != AValue) e->setText(QStr(AValue));
+        if (StdStr(e->text()) != AValue) {
+            e->setText(QStr(AValue));
+            e->setCursorPosition(0);  // text set in code shows from its start
+        }
         return;
     }
     TWinControl::SetText(AValue);
