@@ -20,6 +20,7 @@ KIVO_BEGIN_CLASS(TCustomPanel, "Vcl.ExtCtrls")
     c.Prop("BorderWidth", &TCustomPanel::BorderWidth, &TCustomPanel::SetBorderWidth).Default(0);
     c.Prop("Caption", &TCustomPanel::Caption, &TCustomPanel::SetCaption);
     c.Prop("Color", &TCustomPanel::Color, &TCustomPanel::SetColor)
+        .Default(clBtnFace)
         .StoredIf<TCustomPanel>([](const TCustomPanel& o) { return !o.ParentColor(); });
     c.Prop("FullRepaint", &TCustomPanel::FullRepaint, &TCustomPanel::SetFullRepaint).Default(1);
     c.Prop("ParentBackground", &TCustomPanel::ParentBackground, &TCustomPanel::SetParentBackground).Default(1);

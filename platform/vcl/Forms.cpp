@@ -645,6 +645,11 @@ TCustomFrame::TCustomFrame(TComponent* AOwner) : TScrollingWinControl(AOwner) {
     SetBounds(0, 0, 320, 240);
 }
 
+void TCustomFrame::SetParent(TWinControl* AParent) {
+    TScrollingWinControl::SetParent(AParent);
+    if (AParent && Owner()) SetStateFlag(csInline, true);
+}
+
 void TCustomFrame::GetChildren(const std::function<void(TComponent*)>& AProc, TComponent* ARoot) {
     TScrollingWinControl::GetChildren(AProc, ARoot);
     if (ARoot != this) return;

@@ -261,6 +261,9 @@ class TCustomFrame : public TScrollingWinControl {
     KIVO_CLASS(TCustomFrame, TScrollingWinControl)
 public:
     explicit TCustomFrame(TComponent* AOwner);
+    // A frame placed on a form or another frame is embedded (csInline): form texts write it as an
+    // `inline` object with its own components.
+    void SetParent(TWinControl* AParent) override;
     void GetChildren(const std::function<void(TComponent*)>& AProc, TComponent* ARoot) override;
 };
 

@@ -1,4 +1,5 @@
-// One place that registers the platform's component classes, called from InitializePlatform.
+// One place that registers the platform's component classes and form-text names, called from
+// InitializePlatform.
 #include "vcl/ActnList.h"
 #include "vcl/Application.h"
 #include "vcl/Buttons.h"
@@ -10,6 +11,19 @@
 #include "vcl/Menus.h"
 #include "vcl/StdCtrls.h"
 #include "vcl/Timer.h"
+#include "rtl/Streaming.h"
+
+namespace {
+// Form texts name other forms and data modules by their component name (DataSource on dmKIVO.FDMemTable).
+TComponent* FindFormOrDataModule(const std::string& AName) {
+    if (!Screen) return nullptr;
+    for (TCustomForm* f : Screen->FormList())
+        if (SameText(f->Name(), AName)) return f;
+    for (TDataModule* d : Screen->DataModuleList())
+        if (SameText(d->Name(), AName)) return d;
+    return nullptr;
+}
+}  // namespace
 
 void RegisterVclClasses() {
     RegisterClasses({
@@ -25,4 +39,7 @@ void RegisterVclClasses() {
         TFont::ClassInfo(), TMargins::ClassInfo(), TBitmap::ClassInfo(), TPngImage::ClassInfo(),
         TColumnItem::ClassInfo(), TRowItem::ClassInfo(), TControlItem::ClassInfo(),
     });
+    RegisterIntegerConsts("TFontCharset", {{"ANSI_CHARSET", ANSI_CHARSET}, {"DEFAULT_CHARSET", DEFAULT_CHARSET},
+                                           {"SYMBOL_CHARSET", SYMBOL_CHARSET}, {"OEM_CHARSET", OEM_CHARSET}});
+    RegisterFindGlobalComponentProc(&FindFormOrDataModule);
 }

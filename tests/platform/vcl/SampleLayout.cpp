@@ -241,3 +241,72 @@ void CheckSampleLayout(TForm* AForm) {
     EXPECT_EQ(action1->ShortCut(), 32880);
     EXPECT_EQ(static_cast<TActionList*>(FindByPath(AForm, "ActionList1"))->ActionCount(), 3);
 }
+
+// [SECTION] The form read from its text
+
+#include "EmbeddedFormTexts_kivo_platform_tests.h"
+#include "rtl/Streaming.h"
+
+KIVO_BEGIN_CLASS(TSampleMainForm, "SampleLayout")
+    c.Method("FormCreate", &TSampleMainForm::FormCreate);
+    c.Method("FormActivate", &TSampleMainForm::FormActivate);
+    c.Method("Edit1Change", &TSampleMainForm::Edit1Change);
+    c.Method("btnSentroClick", &TSampleMainForm::btnSentroClick);
+    c.Method("btnAddMemoClick", &TSampleMainForm::btnAddMemoClick);
+    c.Method("btnDeleteMemoClick", &TSampleMainForm::btnDeleteMemoClick);
+    c.Method("Action1Execute", &TSampleMainForm::Action1Execute);
+    c.Method("FramedTestVCL1Button1Click", &TSampleMainForm::FramedTestVCL1Button1Click);
+KIVO_END_CLASS
+
+KIVO_IMPLEMENT_CLASS(TSampleFramed, "SampleLayout")
+KIVO_IMPLEMENT_CLASS(TSampleSubFramed, "SampleLayout")
+
+void RegisterSampleClasses() {
+    RegisterClasses({TSampleMainForm::ClassInfo(), TSampleFramed::ClassInfo(), TSampleSubFramed::ClassInfo()});
+    RegisterEmbeddedFormTexts_kivo_platform_tests();
+}
+
+TSampleMainForm::TSampleMainForm(TComponent* AOwner) : TForm(AOwner) { InitInheritedComponent(this, TForm::ClassInfo()); }
+
+TSampleFramed::TSampleFramed(TComponent* AOwner) : TFrame(AOwner) { InitInheritedComponent(this, TFrame::ClassInfo()); }
+
+TSampleSubFramed::TSampleSubFramed(TComponent* AOwner) : TFrame(AOwner) {
+    InitInheritedComponent(this, TFrame::ClassInfo());
+}
+
+void TSampleMainForm::FormCreate(TObject*) {
+    static_cast<TPageControl*>(FindComponent("pcWorkSpace"))->SetActivePage(static_cast<TTabSheet*>(FindComponent("tsLabel")));
+    static_cast<TControl*>(FindComponent("btnDeleteMemo"))->SetEnabled(false);
+}
+
+void TSampleMainForm::FormActivate(TObject*) { ++Activations; }
+
+void TSampleMainForm::Edit1Change(TObject*) { ++EditChanges; }
+
+void TSampleMainForm::btnSentroClick(TObject*) {}
+
+void TSampleMainForm::btnAddMemoClick(TObject*) {
+    auto* memo = new TMemo(this);
+    memo->SetParent(static_cast<TWinControl*>(FindComponent("tsRunTimeComp")));
+    memo->SetAlign(alClient);
+    for (const std::string& line : *static_cast<TMemo*>(FindComponent("memoRTCompFooter"))->Lines())
+        memo->Lines()->Add("Copy of : " + line);
+}
+
+void TSampleMainForm::btnDeleteMemoClick(TObject*) {}
+
+void TSampleMainForm::Action1Execute(TObject*) {
+    static_cast<TMemo*>(FindComponent("memoRTCompFooter"))->Lines()->Add("Shutdown Stalled");
+}
+
+void TSampleMainForm::FramedTestVCL1Button1Click(TObject*) {
+    auto* framed = FindComponent("FramedVCL1");
+    auto* memo = static_cast<TMemo*>(FindComponent("memoFramedMessage"));
+    memo->Lines()->Add("count = " + std::to_string(framed->ComponentCount()));
+    for (TComponent* c : framed->ComponentList()) {
+        if (c->HasParent())
+            memo->Lines()->Add(c->ClassName() + " parent = " + std::to_string(c->GetParentComponent()->GetHashCode()));
+        else
+            memo->Lines()->Add(c->ClassName() + " owner = " + std::to_string(c->Owner()->GetHashCode()));
+    }
+}

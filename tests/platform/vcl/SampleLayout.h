@@ -10,3 +10,35 @@ TForm* BuildSampleFormInCode(TComponent* AOwner);
 void CheckSampleLayout(TForm* AForm);
 // Finds a component by a path of names, each owned by the one before ("FramedVCL1.GridPanel1").
 TComponent* FindByPath(TComponent* ARoot, const std::string& APath);
+
+// The same form read from its form text (TSampleMainForm, with the frames TSampleFramed and
+// TSampleSubFramed); the classes and texts are registered on first use.
+class TSampleMainForm : public TForm {
+    KIVO_CLASS(TSampleMainForm, TForm)
+public:
+    explicit TSampleMainForm(TComponent* AOwner);
+    void FormCreate(TObject* Sender);
+    void FormActivate(TObject* Sender);
+    void Edit1Change(TObject* Sender);
+    void btnSentroClick(TObject* Sender);
+    void btnAddMemoClick(TObject* Sender);
+    void btnDeleteMemoClick(TObject* Sender);
+    void Action1Execute(TObject* Sender);
+    void FramedTestVCL1Button1Click(TObject* Sender);
+    int Activations = 0;
+    int EditChanges = 0;
+};
+
+class TSampleFramed : public TFrame {
+    KIVO_CLASS(TSampleFramed, TFrame)
+public:
+    explicit TSampleFramed(TComponent* AOwner);
+};
+
+class TSampleSubFramed : public TFrame {
+    KIVO_CLASS(TSampleSubFramed, TFrame)
+public:
+    explicit TSampleSubFramed(TComponent* AOwner);
+};
+
+void RegisterSampleClasses();
