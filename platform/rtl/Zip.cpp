@@ -78,6 +78,7 @@ public:
     virtual void WriteAt(uint64_t AOffset, std::initializer_list<TZipIOPart> AParts) = 0;
     virtual void Truncate(uint64_t ASize) = 0;
     virtual const std::string* FileName() const { return nullptr; }
+    virtual bool Stat(struct stat&) { return false; }
 };
 
 namespace {
@@ -134,6 +135,7 @@ public:
         if (::ftruncate(FHandle, static_cast<off_t>(ASize)) != 0) Fail("write");
     }
     const std::string* FileName() const override { return &FName; }
+    bool Stat(struct stat& ABuffer) override { return ::fstat(FHandle, &ABuffer) == 0; }
 
 private:
     [[noreturn]] void Fail(const char* AWhat) const {
@@ -233,16 +235,17 @@ TZipFile::~TZipFile() {
 void TZipFile::Open(const std::string& AFileName, TZipMode AMode) {
     Close();
     if (AMode == zmClosed) return;
-    if (AMode != zmWrite && TryReuseDirectory(AFileName, false)) {
-        FIO = std::make_unique<TZipFileIO>(AFileName, AMode == zmRead ? O_RDONLY : O_RDWR);
+    int flags = O_RDONLY;
+    if (AMode == zmReadWrite) flags = O_RDWR | (TFile::Exists(AFileName) ? 0 : O_CREAT);
+    if (AMode == zmWrite) flags = O_RDWR | O_CREAT | O_TRUNC;
+    auto io = std::make_unique<TZipFileIO>(AFileName, flags);
+    if (AMode != zmWrite && TryReuseDirectory(*io, AFileName, false)) {
+        FIO = std::move(io);
         FMode = AMode;
         return;
     }
     FLastFile.reset();
-    int flags = O_RDONLY;
-    if (AMode == zmReadWrite) flags = O_RDWR | (TFile::Exists(AFileName) ? 0 : O_CREAT);
-    if (AMode == zmWrite) flags = O_RDWR | O_CREAT | O_TRUNC;
-    OpenIO(std::make_unique<TZipFileIO>(AFileName, flags), AMode);
+    OpenIO(std::move(io), AMode);
 }
 
 void TZipFile::Open(TStream* AStream, TZipMode AMode) {
@@ -288,8 +291,7 @@ void TZipFile::Close() {
         FLastFile.reset();
         throw;
     }
-    const std::string* name = FIO->FileName();
-    if (name) RememberFileState(*name);
+    if (const std::string* name = FIO->FileName()) RememberFileState(*name);
     FIO.reset();
     FMode = zmClosed;
 }
@@ -310,7 +312,7 @@ void TZipFile::CheckIndex(int AIndex) const {
 void TZipFile::RememberFileState(const std::string& AFileName) {
     FLastFile.reset();
     struct stat st{};
-    if (::stat(AFileName.c_str(), &st) != 0) return;
+    if (!FIO || !FIO->Stat(st)) return;
     const auto size = static_cast<uint64_t>(st.st_size);
     auto state = std::make_unique<TFileState>();
     state->Name = AFileName;
@@ -329,26 +331,24 @@ void TZipFile::RememberFileState(const std::string& AFileName) {
     }
     state->Tail.resize(size - state->TailOffset);
     try {
-        TZipFileIO io(AFileName, O_RDONLY);
-        io.ReadAt(state->TailOffset, state->Tail.data(), state->Tail.size());
+        FIO->ReadAt(state->TailOffset, state->Tail.data(), state->Tail.size());
     } catch (const std::exception&) {
         return;
     }
     FLastFile = std::move(state);
 }
 
-bool TZipFile::TryReuseDirectory(const std::string& AFileName, bool AAllowRecovered) {
+bool TZipFile::TryReuseDirectory(TZipIO& AIO, const std::string& AFileName, bool AAllowRecovered) {
     if (!FLastFile || FLastFile->Name != AFileName || (FLastFile->Recovered && !AAllowRecovered)) return false;
     struct stat st{};
-    if (::stat(AFileName.c_str(), &st) != 0) return false;
+    if (!AIO.Stat(st)) return false;
     const TFileState& f = *FLastFile;
     if (st.st_dev != f.Device || st.st_ino != f.Inode || st.st_size != f.Size ||
         st.st_mtim.tv_sec != f.Modified.tv_sec || st.st_mtim.tv_nsec != f.Modified.tv_nsec)
         return false;
     try {
         std::string tail(f.Tail.size(), '\0');
-        TZipFileIO io(AFileName, O_RDONLY);
-        io.ReadAt(f.TailOffset, tail.data(), tail.size());
+        AIO.ReadAt(f.TailOffset, tail.data(), tail.size());
         if (tail != f.Tail) return false;
     } catch (const std::exception&) {
         return false;
@@ -523,7 +523,7 @@ void TZipFile::WriteDirectory() {
         FIO->WriteAt(directoryEnd, {{end.data(), end.size()}});
     else
         FIO->WriteAt(FEntriesEnd, {{FCentral.data(), FCentral.size()}, {end.data(), end.size()}});
-    FIO->Truncate(directoryEnd + end.size());
+    if (FIO->Size() > directoryEnd + end.size()) FIO->Truncate(directoryEnd + end.size());
     FDirectoryEnd = directoryEnd;
     FEntriesChanged = FCommentChanged = false;
 }
@@ -682,6 +682,9 @@ TBytes TZipFile::Read(int AIndex) {
                                    e.UncompressedSize, static_cast<long long>(FMaxEntrySize)));
     if (e.Method == zcStored && e.CompressedSize != e.UncompressedSize)
         throw EZipException("Zip entry \"" + name + "\" is damaged: its size does not match its header");
+    // deflate expands at most 1032 to 1: a larger claim is a lie, refused before any allocation
+    if (e.Method == zcDeflate && uint64_t(e.UncompressedSize) > uint64_t(e.CompressedSize) * 1032 + 1024)
+        throw EZipException("Zip entry \"" + name + "\" is damaged: its declared size is impossible for its data");
     const uint64_t offset = DataOffset(e, name);
     TBytes packed(e.CompressedSize);
     FIO->ReadAt(offset, packed.data(), packed.size());
@@ -859,11 +862,13 @@ TZipRecoveryReport TZipFile::RecoverEntries(TZipIO& AIO, bool AVerifyData) {
 
 TZipRecoveryReport TZipFile::OpenRecovered(const std::string& AFileName) {
     Close();
-    if (TryReuseDirectory(AFileName, true)) {
-        FIO = std::make_unique<TZipFileIO>(AFileName, O_RDONLY);
+    auto reuse = std::make_unique<TZipFileIO>(AFileName, O_RDONLY);
+    if (TryReuseDirectory(*reuse, AFileName, true)) {
+        FIO = std::move(reuse);
         FMode = zmRead;
         return FRecoveryReport;
     }
+    reuse.reset();
     try {
         Open(AFileName, zmRead);
         return {};

@@ -144,7 +144,7 @@ private:
     void Inflate(const uint8_t* ASrc, size_t ASrcSize, uint8_t* ADest, size_t ADestSize, std::string_view AName);
     void WriteDirectory();
     void BuildNameIndex() const;
-    bool TryReuseDirectory(const std::string& AFileName, bool AAllowRecovered);
+    bool TryReuseDirectory(TZipIO& AIO, const std::string& AFileName, bool AAllowRecovered);
     void RememberFileState(const std::string& AFileName);
 
     std::unique_ptr<TZipIO> FIO;

@@ -198,6 +198,7 @@ TEST(Zip, HostileArchivesRaiseClearExceptions) {
         {"declared size smaller than the data", [&](TBytes& b) { Put32(b, cd2 + 24, 100); }, "expands beyond its declared size", false},
         {"declared size larger than the data", [&](TBytes& b) { Put32(b, cd2 + 24, 3001); }, "size does not match", false},
         {"declared gigabytes", [&](TBytes& b) { Put32(b, cd2 + 24, 0xF0000000); }, "more than the limit", false},
+        {"declared size beyond any deflate ratio", [&](TBytes& b) { Put32(b, cd2 + 24, 100 << 20); }, "impossible for its data", false},
         {"wrong CRC", [&](TBytes& b) { Put32(b, cd2 + 16, 0x12345678); }, "CRC mismatch", false},
         {"encrypted", [&](TBytes& b) { Put16(b, cd2 + 8, 0x0801); }, "encrypted", false},
         {"unknown method", [&](TBytes& b) { Put16(b, cd2 + 10, 99); }, "compression method 99", false},
