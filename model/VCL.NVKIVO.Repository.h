@@ -10,6 +10,11 @@
 
 #include "model/VCL.NV.SupportTypes.h"
 #include "model/VCL.NVKIVO.Registry.h"
+#include "rtl/GUID.h"
+
+class TNVSProvider;
+class TNVSSession;
+class TStringList;
 
 KIVO_EXCEPTION(ENVKIVOTransformException, ENVKIVOBaseException);
 
@@ -69,4 +74,51 @@ private:
 
     std::unordered_map<TClass, std::unique_ptr<TNVKIVOClassTransforms>> FCache;
     std::unique_ptr<TNVKIVOTransformRegistry> FRegistry;
+};
+
+// The model of the running application: one root per form and data module (keyed by name), the
+// application reference, every transform applied, and the support session. Built in the
+// constructor; user-interface thread only.
+class TNVSRepository : public TObject {
+    KIVO_CLASS(TNVSRepository, TObject)
+public:
+    using TRoots = std::unordered_map<std::string, std::unique_ptr<TNVSRepoRoot>>;
+
+    // Raises Exception "Could not create repository" on any failure.
+    TNVSRepository();
+    // Frees the session, the application reference, the transforms, the provider, then the roots.
+    ~TNVSRepository() override;
+
+    TNVSSession* Session() const { return FSession.get(); }
+    TNVSAppReference* AppRef() const { return FAppRef.get(); }
+    // The roots in the dictionary's own order.
+    std::vector<TNVSRepoRoot*> Roots() const;
+    int RootCount() const { return static_cast<int>(FRoots.size()); }
+    // The root of that form or data module, or nullptr.
+    TNVSRepoRoot* RootByName(const std::string& AName) const;
+
+    void ReloadRepository();
+    // Replaces the root by a fresh one of the same kind; ARepoRoot is freed.
+    TNVSRepoRoot* ReloadRepoRoot(TNVSRepoRoot* ARepoRoot);
+    // The display names of the form roots; the caller owns the list.
+    std::unique_ptr<TStringList> ScreenList() const;
+    // Adds an image of the form to the session under a new GUID and returns it. Raises Exception
+    // "Form not found" when no form root has that name.
+    TGUID ScreenShot(const std::string& AFormName);
+
+private:
+    void FreeAll();
+    void ReloadModel();
+    void TransformRepository();
+    void TransformRoot(TNVSRepoRoot* ARepoRoot);
+    void TransformItem(TNVSupportRepoCompRef* AItem, TNVSRepoRoot* ARepoRoot);
+    void ApplyTransforms(TNVSupportRepoCompRef* AItem, TNVSRepoRoot* ARepoRoot);
+    void AddRoot(std::unique_ptr<TNVSRepoRoot> ARoot);
+    void ScreenShotForms(const std::string& AMessage);
+
+    std::unique_ptr<TNVSSession> FSession;
+    TRoots FRoots;
+    std::unique_ptr<TNVSProvider> FSupportProvider;
+    std::unique_ptr<TNVKIVOTransformClasses> FTransformClasses;
+    std::unique_ptr<TNVSAppReference> FAppRef;
 };
