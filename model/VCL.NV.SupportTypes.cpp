@@ -170,6 +170,15 @@ int TNVSupportRepoCompRef::ToolAdd(TNVSInspectToolBase* ATool) {
     return static_cast<int>(FToolInfos.size()) - 1;
 }
 
+void TNVSupportRepoCompRef::ToolMove(int ACurIndex, int ANewIndex) {
+    const int count = ToolCount();
+    for (int index : {ACurIndex, ANewIndex})
+        if (index < 0 || index >= count) throw EListError(Format("List index out of bounds (%d)", index));
+    auto tool = std::move(FToolInfos[ACurIndex]);
+    FToolInfos.erase(FToolInfos.begin() + ACurIndex);
+    FToolInfos.insert(FToolInfos.begin() + ANewIndex, std::move(tool));
+}
+
 std::vector<TNVSInspectToolBase*> TNVSupportRepoCompRef::Tools() const {
     std::vector<TNVSInspectToolBase*> result;
     result.reserve(FToolInfos.size());

@@ -97,6 +97,9 @@ public:
 
     // Takes ownership of the descriptor; returns its index in Tools.
     int ToolAdd(TNVSInspectToolBase* ATool);
+    // Moves a descriptor to another index (transforms put their tools in front this way); raises
+    // EListError for an index out of range.
+    void ToolMove(int ACurIndex, int ANewIndex);
     std::vector<TNVSInspectToolBase*> Tools() const;
     int ToolCount() const { return static_cast<int>(FToolInfos.size()); }
 

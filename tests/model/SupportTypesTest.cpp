@@ -326,6 +326,11 @@ TEST(RepoItemTest, ToolsAreOwnedAndFreedFirst) {
         EXPECT_EQ(item.Tools().front(), first);
         EXPECT_EQ(first->RefComp(), &item);
         EXPECT_EQ(first->AppComponent(), t.Button);
+        TNVSInspectToolBase* second = item.Tools()[1];
+        item.ToolMove(1, 0);
+        EXPECT_EQ(item.Tools(), (std::vector<TNVSInspectToolBase*>{second, first}));
+        EXPECT_THROW(item.ToolMove(2, 0), EListError);
+        EXPECT_THROW(item.ToolMove(0, -1), EListError);
     }
     EXPECT_EQ(seen, "frmMain|pnlTop|btnOk " + IntToStr(t.Button->GetHashCode()));
 }
