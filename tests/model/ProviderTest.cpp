@@ -143,8 +143,8 @@ protected:
         return form;
     }
     void TearDown() override {
-        for (TComponent* c : FForms)
-            if (ObjectRegistry::IsAlive(c->ObjectId(), c)) delete c;
+        for (const TWeakRef<TComponent>& c : FForms)
+            if (TComponent* alive = c.Get()) delete alive;
     }
     template <class T>
     static T* Find(TComponent* AOwner, const std::string& APath) {
@@ -152,7 +152,7 @@ protected:
         for (const std::string& name : SplitString(APath, '.')) c = c ? c->FindComponent(name) : nullptr;
         return dynamic_cast<T*>(c);
     }
-    std::vector<TComponent*> FForms;
+    std::vector<TWeakRef<TComponent>> FForms;
 };
 
 TEST_F(ProviderTest, FrameInsideAFrameIsExpandedIntoTheFormsDictionary) {
@@ -221,16 +221,17 @@ TEST_F(ProviderTest, FrameInsideAFrameIsExpandedIntoTheFormsDictionary) {
 
 TEST_F(ProviderTest, ComponentsWithTheSameHashCode) {
     TfrmProvider* form = NewForm();
-    new TSameHash(form, "first");
-    new TSameHash(form, "second");
     auto* outer = Find<TfraOuter>(form, "fraOuter");
+    // Ownership order: the frame (with third and fourth) comes before first.
+    new TSameHash(form, "first");
     new TSameHash(outer, "third");
+    new TSameHash(outer, "fourth");
     TLogCapture log;
     TNVSRepoForm root(form);
-    EXPECT_EQ(root.HashCount(), 12);  // the first of the three went in
-    EXPECT_EQ(root.FindItem(424242)->Text1(), "first");
-    EXPECT_EQ(log.Count("Component List Exception Duplicates not allowed"), 1);
+    EXPECT_EQ(root.HashCount(), 12);  // only the first met went in
+    EXPECT_EQ(root.FindItem(424242)->Text1(), "third");
     EXPECT_EQ(log.Count("Frame List Exception Duplicates not allowed"), 1);
+    EXPECT_EQ(log.Count("Component List Exception Duplicates not allowed"), 1);
 }
 
 TEST_F(ProviderTest, ActiveControl) {

@@ -158,7 +158,7 @@ protected:
     void TearDown() override {
         FRepository.reset();
         for (TComponent* c : {static_cast<TComponent*>(FInspector), static_cast<TComponent*>(FForm), static_cast<TComponent*>(FModule)})
-            if (ObjectRegistry::IsAlive(c->ObjectId(), c)) delete c;
+            delete c;
         { TNVKIVOTransformClasses drain; }
         if (FHadTmp)
             setenv("TMPDIR", FOldTmp.c_str(), 1);
