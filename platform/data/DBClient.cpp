@@ -1,0 +1,26 @@
+#include "data/DBClient.h"
+
+KIVO_BEGIN_CLASS(TClientDataSet, "Datasnap.DBClient")
+    c.Prop("FieldDefs", &TClientDataSet::FieldDefs, &TClientDataSet::SetFieldDefs);
+    c.Prop("ReadOnly", &TClientDataSet::ReadOnly, &TClientDataSet::SetReadOnly).Default(0);
+KIVO_END_CLASS
+
+TClientDataSet::TClientDataSet(TComponent* AOwner) : TDataSet(AOwner) {}
+
+void TClientDataSet::CreateDataSet() {
+    CheckInactive();
+    FCreating = true;
+    try {
+        Open();
+    } catch (...) {
+        FCreating = false;
+        throw;
+    }
+    FCreating = false;
+}
+
+void TClientDataSet::InternalOpen() {
+    // Without a provider, only CreateDataSet makes the records this data set holds.
+    if (!FCreating) throw EDatabaseError(Name() + ": Missing data provider or data packet");
+    OpenInMemory();
+}

@@ -1,0 +1,18 @@
+// Registration of the data layer's classes for form-file reading.
+#include "data/DB.h"
+#include "data/DBClient.h"
+#include "data/FDDataSet.h"
+
+void RegisterDataClasses() {
+    RegisterClasses({
+        TField::ClassInfo(), TStringField::ClassInfo(), TWideStringField::ClassInfo(), TIntegerField::ClassInfo(),
+        TSmallintField::ClassInfo(), TWordField::ClassInfo(), TAutoIncField::ClassInfo(), TLargeintField::ClassInfo(),
+        TFloatField::ClassInfo(), TCurrencyField::ClassInfo(), TBCDField::ClassInfo(), TFMTBCDField::ClassInfo(),
+        TBooleanField::ClassInfo(), TDateTimeField::ClassInfo(), TDateField::ClassInfo(), TTimeField::ClassInfo(),
+        TSQLTimeStampField::ClassInfo(), TBlobField::ClassInfo(), TMemoField::ClassInfo(), TWideMemoField::ClassInfo(),
+        TFieldDef::ClassInfo(), TDataSource::ClassInfo(),
+        TFDConnection::ClassInfo(), TFDPhysSQLiteDriverLink::ClassInfo(), TFDSQLiteFunction::ClassInfo(),
+        TFDQuery::ClassInfo(), TFDMemTable::ClassInfo(), TFDMetaInfoQuery::ClassInfo(), TFDIndex::ClassInfo(),
+        TFDAggregate::ClassInfo(), TFDParam::ClassInfo(), TClientDataSet::ClassInfo(),
+    });
+}

@@ -1,0 +1,100 @@
+// The rows of a data set, packed: one compact byte string per row, so that a million small rows
+// cost tens of megabytes rather than hundreds (a short row lives inside the string object itself).
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+// A field value as stored: null, integer (also Booleans), float (also date-times and BCD),
+// or text/bytes.
+using TFieldValue = std::variant<std::monostate, int64_t, double, std::string>;
+using TRecordValues = std::vector<TFieldValue>;
+
+inline bool IsNullValue(const TFieldValue& AValue) { return AValue.index() == 0; }
+
+// Builds one packed row, value by value, in column order.
+class TRowEncoder {
+public:
+    void Clear() { FBytes.clear(); }
+    void PutNull() { FBytes.push_back(char(0)); }
+    void PutInteger(int64_t AValue);
+    void PutFloat(double AValue);
+    void PutText(const char* AData, size_t ALength);
+    void Put(const TFieldValue& AValue);
+    std::string& Bytes() { return FBytes; }
+
+private:
+    void PutVarint(uint64_t AValue);
+    std::string FBytes;
+};
+
+// Reads a packed row.
+void DecodeRow(std::string_view ARow, TRecordValues& AValues);
+TFieldValue DecodeColumn(std::string_view ARow, int AColumn);
+
+// An ordered list of packed rows. Each row also keeps the order in which it arrived, so a sort
+// can be undone.
+class TRecordStore {
+public:
+    int Count() const { return static_cast<int>(FRows.size()); }
+    void Clear();
+    void Append(std::string&& ARow);
+    void Append(const TRecordValues& AValues);
+    void Insert(int AIndex, const TRecordValues& AValues);
+    void Replace(int AIndex, const TRecordValues& AValues);
+    void Delete(int AIndex);
+    void Decode(int AIndex, TRecordValues& AValues) const { DecodeRow(FRows[static_cast<size_t>(AIndex)].Data, AValues); }
+    TFieldValue Value(int AIndex, int AColumn) const {
+        return DecodeColumn(FRows[static_cast<size_t>(AIndex)].Data, AColumn);
+    }
+    // Stable sort with ALess(a, b) over decoded rows; AIndex is followed to its new place.
+    template <class Less>
+    void Sort(Less ALess, int& AIndex);
+    // Back to arrival order; AIndex is followed.
+    void Unsort(int& AIndex);
+    // Bytes held by the rows (for diagnostics and benchmarks).
+    size_t MemoryUsage() const;
+
+private:
+    struct TRow {
+        std::string Data;
+        uint64_t Seq;
+    };
+    template <class Less>
+    void SortRows(Less ALess, int& AIndex);
+    std::vector<TRow> FRows;
+    uint64_t FNextSeq = 0;
+    TRowEncoder FEncoder;
+};
+
+template <class Less>
+void TRecordStore::SortRows(Less ALess, int& AIndex) {
+    std::vector<size_t> order(FRows.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return ALess(FRows[a], FRows[b]); });
+    std::vector<TRow> sorted;
+    sorted.reserve(FRows.size());
+    int newIndex = AIndex;
+    for (size_t i = 0; i < order.size(); ++i) {
+        if (static_cast<int>(order[i]) == AIndex) newIndex = static_cast<int>(i);
+        sorted.push_back(std::move(FRows[order[i]]));
+    }
+    FRows = std::move(sorted);
+    AIndex = newIndex;
+}
+
+template <class Less>
+void TRecordStore::Sort(Less ALess, int& AIndex) {
+    TRecordValues a, b;
+    SortRows(
+        [&](const TRow& x, const TRow& y) {
+            DecodeRow(x.Data, a);
+            DecodeRow(y.Data, b);
+            return ALess(a, b);
+        },
+        AIndex);
+}
