@@ -107,7 +107,9 @@ public:
     TDateTime AsDateTime() const;
     void SetAsDateTime(TDateTime AValue) { SetValue(double(AValue)); }
     // The value as the user sees it ("" for null).
-    std::string DisplayText() const { return FormatValue(Value(), true); }
+    std::string DisplayText() const { return FormatValue(ValueRef(), true); }
+    // The current value without a copy; valid until the record or the value changes.
+    const TFieldValue& ValueRef() const;
 
     // -- the same for any stored value (grids read rows other than the current one)
     virtual std::string FormatValue(const TFieldValue& AValue, bool ADisplay) const;

@@ -232,7 +232,7 @@ bool ReadRows(TCursor& ACursor, int ARows, TRecordStore& AStore) {
             }
         }
         ACursor.Stmt->EncodeRow(encoder);
-        AStore.Append(std::move(encoder.Bytes()));
+        AStore.Append(encoder.Bytes());
     }
     return true;
 }

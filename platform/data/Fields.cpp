@@ -164,12 +164,15 @@ void TField::SetParentComponent(TComponent* AParent) {
     if (auto* ds = dynamic_cast<TDataSet*>(AParent)) SetDataSet(ds);
 }
 
-bool TField::IsNull() const { return IsNullValue(Value()); }
+bool TField::IsNull() const { return IsNullValue(ValueRef()); }
 
-TFieldValue TField::Value() const {
-    if (!FDataSet || FFieldNo <= 0) return {};
+const TFieldValue& TField::ValueRef() const {
+    static const TFieldValue null;
+    if (!FDataSet || FFieldNo <= 0) return null;
     return FDataSet->CurrentValue(FFieldNo - 1);
 }
+
+TFieldValue TField::Value() const { return ValueRef(); }
 
 void TField::SetValue(const TFieldValue& AValue) {
     if (!FDataSet) throw EDatabaseError("Field '" + FFieldName + "' has no dataset");
@@ -288,10 +291,10 @@ std::string TField::FormatValue(const TFieldValue& AValue, bool ADisplay) const 
     return FloatText(std::get<double>(AValue));
 }
 
-std::string TField::AsString() const { return FormatValue(Value(), false); }
+std::string TField::AsString() const { return FormatValue(ValueRef(), false); }
 
 int64_t TField::AsLargeInt() const {
-    const TFieldValue v = Value();
+    const TFieldValue& v = ValueRef();
     if (IsNullValue(v)) return 0;
     if (const auto* i = std::get_if<int64_t>(&v)) return *i;
     if (const auto* d = std::get_if<double>(&v)) {
@@ -314,7 +317,7 @@ int32_t TField::AsInteger() const {
 }
 
 double TField::AsFloat() const {
-    const TFieldValue v = Value();
+    const TFieldValue& v = ValueRef();
     if (IsNullValue(v)) return 0;
     if (const auto* i = std::get_if<int64_t>(&v)) return static_cast<double>(*i);
     if (const auto* d = std::get_if<double>(&v)) return *d;
@@ -326,7 +329,7 @@ double TField::AsFloat() const {
 }
 
 bool TField::AsBoolean() const {
-    const TFieldValue v = Value();
+    const TFieldValue& v = ValueRef();
     if (IsNullValue(v)) return false;
     if (const auto* i = std::get_if<int64_t>(&v)) return *i != 0;
     if (const auto* d = std::get_if<double>(&v)) return *d != 0;
@@ -336,7 +339,7 @@ bool TField::AsBoolean() const {
 }
 
 TDateTime TField::AsDateTime() const {
-    const TFieldValue v = Value();
+    const TFieldValue& v = ValueRef();
     if (IsNullValue(v)) return 0;
     if (const auto* s = std::get_if<std::string>(&v)) {
         double r = 0;

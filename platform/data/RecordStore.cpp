@@ -89,7 +89,19 @@ void DecodeRow(std::string_view ARow, TRecordValues& AValues) {
     size_t col = 0;
     while (pos < ARow.size()) {
         if (col >= AValues.size()) AValues.emplace_back();
-        AValues[col++] = ReadValue(ARow, pos, true);
+        TFieldValue& target = AValues[col++];
+        if (ARow[pos] == TagText) {
+            // Reuses the string already in the slot: moving along a cursor allocates nothing.
+            ++pos;
+            const auto len = static_cast<size_t>(ReadVarint(ARow, pos));
+            if (auto* s = std::get_if<std::string>(&target))
+                s->assign(ARow.data() + pos, len);
+            else
+                target.emplace<std::string>(ARow.data() + pos, len);
+            pos += len;
+            continue;
+        }
+        target = ReadValue(ARow, pos, true);
     }
     AValues.resize(col);
 }
@@ -106,32 +118,51 @@ TFieldValue DecodeColumn(std::string_view ARow, int AColumn) {
 void TRecordStore::Clear() {
     FRows.clear();
     FRows.shrink_to_fit();
+    FBlocks.clear();
+    FBlockUsed = FBlockSize = FBytes = 0;
     FNextSeq = 0;
 }
 
-void TRecordStore::Append(std::string&& ARow) {
-    // Exact-fit strings: the encoder's buffer is reused, the stored row takes only what it needs.
-    FRows.push_back({std::string(ARow.data(), ARow.size()), FNextSeq++});
+const char* TRecordStore::Store(std::string_view ABytes) {
+    constexpr size_t BlockSize = 1 << 20;
+    if (FBlockUsed + ABytes.size() > FBlockSize) {
+        FBlockSize = std::max(BlockSize, ABytes.size());
+        FBlocks.push_back(std::make_unique<char[]>(FBlockSize));
+        FBlockUsed = 0;
+        FBytes += FBlockSize;
+    }
+    char* at = FBlocks.back().get() + FBlockUsed;
+    std::memcpy(at, ABytes.data(), ABytes.size());
+    FBlockUsed += ABytes.size();
+    return at;
+}
+
+const char* TRecordStore::Encode(const TRecordValues& AValues) {
+    FEncoder.Clear();
+    for (const auto& v : AValues) FEncoder.Put(v);
+    return Store(FEncoder.Bytes());
+}
+
+void TRecordStore::Append(std::string_view ARow) {
+    FRows.push_back({Store(ARow), static_cast<uint32_t>(ARow.size()), FNextSeq++});
 }
 
 void TRecordStore::Append(const TRecordValues& AValues) {
-    FEncoder.Clear();
-    for (const auto& v : AValues) FEncoder.Put(v);
-    FRows.push_back({FEncoder.Bytes(), FNextSeq++});
+    const char* at = Encode(AValues);
+    FRows.push_back({at, static_cast<uint32_t>(FEncoder.Bytes().size()), FNextSeq++});
 }
 
 void TRecordStore::Insert(int AIndex, const TRecordValues& AValues) {
-    FEncoder.Clear();
-    for (const auto& v : AValues) FEncoder.Put(v);
+    const char* at = Encode(AValues);
     AIndex = std::clamp(AIndex, 0, Count());
     // An inserted row counts as the newest arrival when a sort is undone.
-    FRows.insert(FRows.begin() + AIndex, TRow{FEncoder.Bytes(), FNextSeq++});
+    FRows.insert(FRows.begin() + AIndex, TRow{at, static_cast<uint32_t>(FEncoder.Bytes().size()), FNextSeq++});
 }
 
 void TRecordStore::Replace(int AIndex, const TRecordValues& AValues) {
-    FEncoder.Clear();
-    for (const auto& v : AValues) FEncoder.Put(v);
-    FRows[static_cast<size_t>(AIndex)].Data = FEncoder.Bytes();
+    TRow& row = FRows[static_cast<size_t>(AIndex)];
+    row.Data = Encode(AValues);
+    row.Size = static_cast<uint32_t>(FEncoder.Bytes().size());
 }
 
 void TRecordStore::Delete(int AIndex) { FRows.erase(FRows.begin() + AIndex); }
@@ -140,9 +171,4 @@ void TRecordStore::Unsort(int& AIndex) {
     SortRows([](const TRow& a, const TRow& b) { return a.Seq < b.Seq; }, AIndex);
 }
 
-size_t TRecordStore::MemoryUsage() const {
-    size_t total = FRows.capacity() * sizeof(TRow);
-    for (const auto& r : FRows)
-        if (r.Data.capacity() > 15) total += r.Data.capacity() + 1;
-    return total;
-}
+size_t TRecordStore::MemoryUsage() const { return FRows.capacity() * sizeof(TRow) + FBytes; }

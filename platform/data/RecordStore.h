@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -36,38 +37,48 @@ private:
 void DecodeRow(std::string_view ARow, TRecordValues& AValues);
 TFieldValue DecodeColumn(std::string_view ARow, int AColumn);
 
-// An ordered list of packed rows. Each row also keeps the order in which it arrived, so a sort
-// can be undone.
+// An ordered list of packed rows, kept in large shared blocks (16 bytes of bookkeeping per row, no
+// allocation per row). Each row also keeps the order in which it arrived, so a sort can be undone.
+// A replaced row is written anew; the old bytes stay in their block until Clear.
 class TRecordStore {
 public:
     int Count() const { return static_cast<int>(FRows.size()); }
     void Clear();
-    void Append(std::string&& ARow);
+    void Append(std::string_view ARow);
     void Append(const TRecordValues& AValues);
     void Insert(int AIndex, const TRecordValues& AValues);
     void Replace(int AIndex, const TRecordValues& AValues);
     void Delete(int AIndex);
-    void Decode(int AIndex, TRecordValues& AValues) const { DecodeRow(FRows[static_cast<size_t>(AIndex)].Data, AValues); }
-    TFieldValue Value(int AIndex, int AColumn) const {
-        return DecodeColumn(FRows[static_cast<size_t>(AIndex)].Data, AColumn);
+    std::string_view Row(int AIndex) const {
+        const TRow& r = FRows[static_cast<size_t>(AIndex)];
+        return {r.Data, r.Size};
     }
+    void Decode(int AIndex, TRecordValues& AValues) const { DecodeRow(Row(AIndex), AValues); }
+    TFieldValue Value(int AIndex, int AColumn) const { return DecodeColumn(Row(AIndex), AColumn); }
     // Stable sort with ALess(a, b) over decoded rows; AIndex is followed to its new place.
     template <class Less>
     void Sort(Less ALess, int& AIndex);
     // Back to arrival order; AIndex is followed.
     void Unsort(int& AIndex);
-    // Bytes held by the rows (for diagnostics and benchmarks).
+    // Bytes held by the rows and their blocks (for diagnostics and benchmarks).
     size_t MemoryUsage() const;
 
 private:
     struct TRow {
-        std::string Data;
-        uint64_t Seq;
+        const char* Data;
+        uint32_t Size;
+        uint32_t Seq;
     };
+    const char* Store(std::string_view ABytes);
+    const char* Encode(const TRecordValues& AValues);
     template <class Less>
     void SortRows(Less ALess, int& AIndex);
     std::vector<TRow> FRows;
-    uint64_t FNextSeq = 0;
+    std::vector<std::unique_ptr<char[]>> FBlocks;
+    size_t FBlockUsed = 0;
+    size_t FBlockSize = 0;
+    size_t FBytes = 0;
+    uint32_t FNextSeq = 0;
     TRowEncoder FEncoder;
 };
 
@@ -81,7 +92,7 @@ void TRecordStore::SortRows(Less ALess, int& AIndex) {
     int newIndex = AIndex;
     for (size_t i = 0; i < order.size(); ++i) {
         if (static_cast<int>(order[i]) == AIndex) newIndex = static_cast<int>(i);
-        sorted.push_back(std::move(FRows[order[i]]));
+        sorted.push_back(FRows[order[i]]);
     }
     FRows = std::move(sorted);
     AIndex = newIndex;
@@ -92,8 +103,8 @@ void TRecordStore::Sort(Less ALess, int& AIndex) {
     TRecordValues a, b;
     SortRows(
         [&](const TRow& x, const TRow& y) {
-            DecodeRow(x.Data, a);
-            DecodeRow(y.Data, b);
+            DecodeRow({x.Data, x.Size}, a);
+            DecodeRow({y.Data, y.Size}, b);
             return ALess(a, b);
         },
         AIndex);
