@@ -352,6 +352,9 @@ public:
     // -- records beyond the cursor, for grids (0-based record indexes)
     int CurrentIndex() const { return FCurrent; }
     bool FetchComplete() const { return FFetchComplete; }
+    // How many records the data set will hold once everything is fetched; -1 when the back end
+    // cannot tell without fetching.
+    virtual int ExpectedRecordCount() const { return FFetchComplete ? FRecords.Count() : -1; }
     // Reads up to ARows more records from the back end; false when none came.
     bool FetchMore(int ARows);
     void FetchAll();

@@ -1,5 +1,7 @@
 // Registration of the data layer's classes for form-file reading.
+#include "data/BindNavigator.h"
 #include "data/DB.h"
+#include "data/DBGrids.h"
 #include "data/DBClient.h"
 #include "data/FDDataSet.h"
 
@@ -13,6 +15,7 @@ void RegisterDataClasses() {
         TFieldDef::ClassInfo(), TDataSource::ClassInfo(),
         TFDConnection::ClassInfo(), TFDPhysSQLiteDriverLink::ClassInfo(), TFDSQLiteFunction::ClassInfo(),
         TFDQuery::ClassInfo(), TFDMemTable::ClassInfo(), TFDMetaInfoQuery::ClassInfo(), TFDIndex::ClassInfo(),
-        TFDAggregate::ClassInfo(), TFDParam::ClassInfo(), TClientDataSet::ClassInfo(),
+        TFDAggregate::ClassInfo(), TFDParam::ClassInfo(), TClientDataSet::ClassInfo(), TDBGrid::ClassInfo(),
+        TColumn::ClassInfo(), TBindSourceDB::ClassInfo(), TBindNavigator::ClassInfo(),
     });
 }

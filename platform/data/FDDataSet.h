@@ -200,6 +200,8 @@ public:
     // Stops the running asynchronous command and waits for its worker.
     void AbortJob();
     int RecordCount() const override;
+    // While records are still to be fetched, the engine counts the rows of the command.
+    int ExpectedRecordCount() const override;
 
     TDataSetNotifyEvent BeforeExecute, AfterExecute;
     TFDErrorEvent OnError;
@@ -237,6 +239,7 @@ private:
     void DefineFieldDefs();
     bool WaitsForJob() const;
     void ExecNow(std::unique_ptr<TCursor> APrepared, bool ABatch);
+    int TotalCount() const;
     void KeyWhere(const TRecordValues& AOld, std::string& AWhere, TRecordValues& AArgs);
     TFieldValue ColumnBindValue(int AColumn, const TFieldValue& AValue) const;
 

@@ -433,7 +433,17 @@ void TFDRdbmsDataSet::InternalRefresh() {
 int TFDRdbmsDataSet::RecordCount() const {
     if (!Active() || FetchOptions()->RecordCountMode != cmTotal || FetchComplete() || !FCursor)
         return TFDDataSet::RecordCount();
-    if (FTotalCount < 0) {
+    const int total = TotalCount();
+    return total >= 0 ? total : TFDDataSet::RecordCount();
+}
+
+int TFDRdbmsDataSet::ExpectedRecordCount() const {
+    if (!Active() || FetchComplete() || !FCursor) return TFDDataSet::ExpectedRecordCount();
+    return TotalCount();
+}
+
+int TFDRdbmsDataSet::TotalCount() const {
+    if (FTotalCount == -1) {
         // Counted by the engine, without reading the rows here.
         std::string sql = TrimRight(FCursor->Stmt->SQL());
         while (!sql.empty() && sql.back() == ';') sql = TrimRight(sql.substr(0, sql.size() - 1));
@@ -445,10 +455,10 @@ int TFDRdbmsDataSet::RecordCount() const {
                 if (const int i = count.ParamIndex(name)) count.Bind(i, value);
             FTotalCount = count.Step() ? std::get<int64_t>(count.Column(0)) : 0;
         } catch (const std::exception&) {
-            FTotalCount = TFDDataSet::RecordCount();
+            FTotalCount = -2;  // the command cannot be counted; do not ask again
         }
     }
-    return static_cast<int>(FTotalCount);
+    return FTotalCount < 0 ? -1 : static_cast<int>(FTotalCount);
 }
 
 // [SECTION] TFDRdbmsDataSet: writing edits back
