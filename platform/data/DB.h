@@ -419,6 +419,8 @@ protected:
     void FieldDefsFromFields();
     void CheckActive() const;
     void CheckInactive() const;
+    // True while a data set read as active from a form text opens after loading.
+    bool OpeningStreamed() const { return FOpeningStreamed; }
     // Opens the cursor; back ends that open asynchronously override it.
     virtual void DoOpen();
     // The data set's own memory structure: field definitions from the persistent fields when
@@ -459,6 +461,7 @@ private:
     bool FModified = false;
     bool FFetchComplete = true;
     bool FStreamedActive = false;
+    bool FOpeningStreamed = false;
     int FDisableCount = 0;
     bool FPendingChange = false;  // data changes held back while controls are disabled
     bool FPendingState = false;

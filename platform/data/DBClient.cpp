@@ -20,7 +20,8 @@ void TClientDataSet::CreateDataSet() {
 }
 
 void TClientDataSet::InternalOpen() {
-    // Without a provider, only CreateDataSet makes the records this data set holds.
-    if (!FCreating) throw EDatabaseError(Name() + ": Missing data provider or data packet");
+    // Without a provider, only CreateDataSet (or a form text that stored the data set as open) makes
+    // the records this data set holds.
+    if (!FCreating && !OpeningStreamed()) throw EDatabaseError(Name() + ": Missing data provider or data packet");
     OpenInMemory();
 }

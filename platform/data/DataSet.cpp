@@ -107,7 +107,14 @@ void TDataSet::Loaded() {
     TComponent::Loaded();
     if (FStreamedActive) {
         FStreamedActive = false;
-        SetActive(true);
+        FOpeningStreamed = true;
+        try {
+            SetActive(true);
+        } catch (...) {
+            FOpeningStreamed = false;
+            throw;
+        }
+        FOpeningStreamed = false;
     }
 }
 

@@ -7,6 +7,7 @@
 #include "data/DBClient.h"
 #include "data/FDDataSet.h"
 #include "rtl/DateUtils.h"
+#include "rtl/Streaming.h"
 
 namespace {
 
@@ -351,6 +352,15 @@ TEST_F(DataSetTest, ClientDataSetOpensOnlyThroughCreateDataSet) {
     cds->Close();
     cds->CreateDataSet();
     EXPECT_EQ(cds->RecordCount(), 12);  // a fresh data set each time, filled again by AfterOpen
+
+    // Stored as open in a form text, it opens (empty, with its structure) after loading.
+    RegisterDataClasses();
+    std::unique_ptr<TComponent> read(CreateComponentFromText(WriteComponentToText(cds), nullptr));
+    auto* copy = dynamic_cast<TClientDataSet*>(read.get());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_TRUE(copy->Active());
+    EXPECT_EQ(copy->FieldDefs()->Count(), 3);
+    EXPECT_EQ(copy->RecordCount(), 0);
 }
 
 TEST_F(DataSetTest, IndexesSortAndAggregatesSummarise) {
