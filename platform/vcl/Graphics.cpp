@@ -300,7 +300,10 @@ void TGraphic::SetSize(int AWidth, int AHeight) {
 }
 
 void TGraphic::SetImage(const QImage& AImage) {
-    *FImage = AImage.isNull() ? QImage() : AImage.convertToFormat(QImage::Format_ARGB32);
+    // Both formats keep blue, green, red and alpha bytes; an opaque one (a screenshot) is written to
+    // PNG without an alpha channel.
+    const bool kept = AImage.format() == QImage::Format_ARGB32 || AImage.format() == QImage::Format_RGB32;
+    *FImage = AImage.isNull() ? QImage() : kept ? AImage : AImage.convertToFormat(QImage::Format_ARGB32);
     Changed();
 }
 
@@ -385,7 +388,9 @@ bool TBitmap::SamePixels(const TBitmap& AOther) const {
     return true;
 }
 
-void TBitmap::SaveToStream(TStream* AStream) const { WritePng(AStream, 6); }
+// Level 1: on screenshots it is faster than the default level and the files are no larger
+// (bench/FormScreenshotBench.cpp, BM_PngEncodeLevel).
+void TBitmap::SaveToStream(TStream* AStream) const { WritePng(AStream, 1); }
 
 KIVO_BEGIN_CLASS(TPngImage, "Vcl.Imaging.pngimage")
     c.Prop("CompressionLevel", &TPngImage::CompressionLevel, &TPngImage::SetCompressionLevel).Default(6);

@@ -267,3 +267,34 @@ TEST(Forms, ExceptionsFromQtEventsReachTheApplicationHandler) {
     EXPECT_EQ(pages->ActivePageIndex(), 1);
     delete form;
 }
+
+TEST(Forms, AHandlerMayFreeTheControlWhoseQtSignalCalledIt) {
+    TForm* form = TForm::CreateNew(nullptr);
+    auto* pages = new TPageControl(form);
+    pages->SetParent(form);
+    for (const char* caption : {"One", "Two"}) {
+        auto* sheet = new TTabSheet(form);
+        sheet->SetCaption(caption);
+        sheet->SetPageControl(pages);
+    }
+    TWeakRef<TPageControl> ref(pages);
+    pages->OnChange.Bind([&](TObject* Sender) { delete static_cast<TPageControl*>(Sender); });
+    pages->ClickTab(1);  // the tab bar is still inside its signal when the handler frees it
+    EXPECT_FALSE(ref.Alive());
+    Application->ProcessMessages();  // the widget goes once Qt has left it
+    EXPECT_EQ(form->ControlCount(), 0);
+    delete form;
+}
+
+TEST(Forms, ShowingAFormActivatesIt) {
+    TForm* form = TForm::CreateNew(nullptr);
+    int activations = 0;
+    form->OnActivate.Bind([&](TObject*) { ++activations; });
+    form->Show();
+    Application->ProcessMessagesFor(50);
+    EXPECT_EQ(Screen->ActiveForm(), form);
+    EXPECT_EQ(activations, 1);
+    EXPECT_TRUE(form->Active());
+    delete form;
+    EXPECT_NE(Screen->ActiveForm(), form);
+}
