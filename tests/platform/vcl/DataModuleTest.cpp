@@ -6,6 +6,8 @@
 #include "vcl/Application.h"
 #include "vcl/DataModule.h"
 #include "vcl/Forms.h"
+#include "vcl/Menus.h"
+#include "rtl/Streaming.h"
 
 namespace {
 
@@ -56,4 +58,64 @@ TEST(DataModule, ExceptionInOnDestroyReachesApplicationHandlerAndDeleteCompletes
     Application->OnException.Clear();
     EXPECT_EQ(seen, "boom");
     EXPECT_EQ(Application->ComponentCount(), before - 1);
+}
+
+namespace {
+
+class TTextModule : public TDataModule {
+    KIVO_CLASS(TTextModule, TDataModule)
+public:
+    explicit TTextModule(TComponent* AOwner) : TDataModule(AOwner) { InitInheritedComponent(this, TDataModule::ClassInfo()); }
+    void DataModuleCreate(TObject*) { Created = true; }
+    bool Created = false;
+};
+
+class TTextModuleForm : public TForm {
+    KIVO_CLASS(TTextModuleForm, TForm)
+public:
+    explicit TTextModuleForm(TComponent* AOwner) : TForm(AOwner) { InitInheritedComponent(this, TForm::ClassInfo()); }
+};
+
+const char* const ModuleText = R"(object dmText: TTextModule
+  OnCreate = DataModuleCreate
+  Height = 150
+  Width = 215
+  object PopupMenu1: TPopupMenu
+    object Item1: TMenuItem
+      Caption = 'Item1'
+    end
+  end
+end
+)";
+
+const char* const ModuleFormText = R"(object frmUsesModule: TTextModuleForm
+  Caption = 'Uses the module'
+  PopupMenu = dmText.PopupMenu1
+end
+)";
+
+}  // namespace
+
+KIVO_BEGIN_CLASS(TTextModule, "DataModuleTest")
+    c.Method("DataModuleCreate", &TTextModule::DataModuleCreate);
+KIVO_END_CLASS
+KIVO_IMPLEMENT_CLASS(TTextModuleForm, "DataModuleTest")
+
+TEST(DataModule, ReadFromItsTextAndNamedByFormTexts) {
+    RegisterClasses({TTextModule::ClassInfo(), TTextModuleForm::ClassInfo()});
+    RegisterFormText("TTextModule", ModuleText);
+    RegisterFormText("TTextModuleForm", ModuleFormText);
+    TTextModule* dm = nullptr;
+    Application->CreateForm(dm);
+    EXPECT_TRUE(dm->Created);
+    EXPECT_EQ(dm->Name(), "dmText");
+    auto* menu = dynamic_cast<TPopupMenu*>(dm->FindComponent("PopupMenu1"));
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->Items()->Count(), 1);
+    TTextModuleForm* form = nullptr;
+    Application->CreateForm(form);
+    EXPECT_EQ(form->PopupMenu(), menu) << "a reference into another root, found by the module's name";
+    delete dm;
+    EXPECT_EQ(form->PopupMenu(), nullptr);
+    delete form;
 }
