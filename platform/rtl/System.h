@@ -15,6 +15,7 @@ using TClass = const TClassInfo*;
 #define KIVO_CLASS(Cls, Parent)                                        \
 public:                                                                \
     using inherited = Parent;                                          \
+    static constexpr const char* StaticClassName = #Cls;               \
     static TClass ClassInfo();                                         \
     TClass ClassType() const override { return Cls::ClassInfo(); }
 
@@ -25,6 +26,7 @@ public:
     TObject& operator=(const TObject&) = delete;
     virtual ~TObject();
 
+    static constexpr const char* StaticClassName = "TObject";
     static TClass ClassInfo();
     virtual TClass ClassType() const { return ClassInfo(); }
 

@@ -36,12 +36,21 @@ enum class TFloatFlavour : uint8_t { Double, DateTime, Date, Time, Currency };
 
 // -- Type information -------------------------------------------------------------------------
 
+// The class of a class-typed property, asked for only when used: a class may publish a property of
+// its own type, whose descriptor is still being built when the property is declared.
+struct TLazyClass {
+    TClass (*Getter)() = nullptr;
+    TClass Get() const { return Getter ? Getter() : nullptr; }
+    operator TClass() const { return Get(); }  // NOLINT: reads like the pointer it stands for
+    TClass operator->() const { return Get(); }
+};
+
 struct TTypeInfo {
     std::string Name;  // "Integer", "TColor", "TAlign", "string", "Boolean", "TDateTime", "TFont" ...
     TTypeKind Kind = tkUnknown;
     std::vector<std::string> EnumNames;        // tkEnumeration: value names by ordinal
     const TTypeInfo* ElementType = nullptr;    // tkSet: the enumeration of its members
-    TClass ClassType = nullptr;                // tkClass: the declared class
+    TLazyClass ClassType;                      // tkClass: the declared class
     TFloatFlavour FloatFlavour = TFloatFlavour::Double;
     bool IsColor = false;                      // integer of a colour type
     bool IsBoolean = false;
@@ -183,8 +192,8 @@ const TTypeInfo* TypeInfoOf(T**) {
     static const TTypeInfo* info = [] {
         auto* t = new TTypeInfo;
         t->Kind = tkClass;
-        t->ClassType = T::ClassInfo();
-        t->Name = ClassNameOf(t->ClassType);
+        t->ClassType.Getter = &T::ClassInfo;
+        t->Name = T::StaticClassName;
         return t;
     }();
     return info;

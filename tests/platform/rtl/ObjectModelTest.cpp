@@ -281,3 +281,26 @@ TEST(Events, MoveOnlyArgumentsReachTheHandler) {
     ev(std::make_unique<int>(7));
     EXPECT_EQ(seen, 7);
 }
+
+namespace {
+class TLinkNode : public TPersistent {
+    KIVO_CLASS(TLinkNode, TPersistent)
+public:
+    TLinkNode* Next = nullptr;
+};
+}  // namespace
+
+KIVO_BEGIN_CLASS(TLinkNode, "Test.Units")
+    c.Prop("Next", &TLinkNode::Next);
+KIVO_END_CLASS
+
+TEST(ObjectModel, ClassMayPublishAPropertyOfItsOwnType) {
+    TLinkNode a, b;
+    const TPropInfo* next = GetPropInfo(&a, "Next");
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->Kind(), tkClass);
+    EXPECT_EQ(next->PropType->Name, "TLinkNode");
+    EXPECT_EQ(TClass(next->PropType->ClassType), TLinkNode::ClassInfo());
+    SetObjectProp(&a, "Next", &b);
+    EXPECT_EQ(a.Next, &b);
+}
