@@ -62,11 +62,11 @@ TEST_F(AlignFixture, ClassicOrderTopBottomLeftRightThenClient) {
     for (const auto& tc : cases) {
         SCOPED_TRACE(tc.Name);
         std::vector<TPanel*> panels;
-        for (const auto& spec : tc.Children) {
+        for (const auto& child : tc.Children) {
             auto* p = new TPanel(Form);
-            p->SetBounds(7, 8, spec.Width, spec.Height);
-            p->SetAlignWithMargins(spec.WithMargins);
-            p->SetAlign(spec.Align);
+            p->SetBounds(7, 8, child.Width, child.Height);
+            p->SetAlignWithMargins(child.WithMargins);
+            p->SetAlign(child.Align);
             p->SetParent(Host);
             panels.push_back(p);
         }
