@@ -36,7 +36,7 @@ void BM_RepoFormBuild(benchmark::State& state) {
     state.counters["per_component"] =
         benchmark::Counter(static_cast<double>(state.iterations()) * items, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_RepoFormBuild)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RepoFormBuild)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // The anchor: every owned component's name and visual parent, nothing else.
 void BM_AnchorBareWalk(benchmark::State& state) {
@@ -81,4 +81,29 @@ void BM_RepoFormBuildFreshLogger(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(state.iterations()) * items, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_RepoFormBuildFreshLogger)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+}  // namespace
+
+namespace {
+// The same build with a logger that drops every line: what the model costs without its log.
+class TQuietLogger : public ILogger {
+public:
+    void Debug(const std::string&) override {}
+    void Debug(const std::string&, const Exception&) override {}
+    TNVLogList LogQueue() override { return {}; }
+    void SetLogReceiver(const TLogMessageEvent&) override {}
+};
+void BM_RepoFormBuildQuiet(benchmark::State& state) {
+    TForm* form = FormOf(static_cast<int>(state.range(0)));
+    std::shared_ptr<ILogger> quiet = std::make_shared<TQuietLogger>();
+    std::swap(Logger, quiet);
+    int items = 0;
+    for (auto _ : state) {
+        TNVSRepoForm root(form);
+        items = root.HashCount();
+    }
+    std::swap(Logger, quiet);
+    state.counters["per_component"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * items, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_RepoFormBuildQuiet)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 }  // namespace

@@ -33,6 +33,7 @@ TCustomForm* TNVSRepoForm::Form() const { return As<TCustomForm>(AppComponent())
 
 void TNVSRepoForm::TreeComps() {
     Logger->Debug("RepoForm::TreeComps: starting the tree process");
+    ReserveHashes(LiveComponent()->ComponentList().size());
     for (TComponent* component : OwnedComponents(LiveComponent())) CollectComponent(component, "Component List Exception ");
     Logger->Debug("RepoForm::TreeComps: Hashes loaded with count= " + IntToStr(HashCount()));
     TreeChildObjects(1);

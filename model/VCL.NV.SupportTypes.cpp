@@ -1,5 +1,7 @@
 #include "model/VCL.NV.SupportTypes.h"
 
+#include <algorithm>
+
 #include "model/VCL.NV.Logger.h"
 
 namespace {
@@ -25,15 +27,23 @@ TComponent* VisualParent(const TComponent* AComponent) {
 
 }  // namespace
 
+namespace {
+// What Trim would leave empty.
+bool IsBlankName(std::string_view AName) {
+    return std::all_of(AName.begin(), AName.end(), [](char c) { return static_cast<unsigned char>(c) <= ' '; });
+}
+}  // namespace
+
 std::string CompPathName(const TComponent* AComponent) {
     if (!AComponent) throw EAccessViolation("Access violation: no component");
-    return CompPathName(AComponent->Name(), AComponent->ClassName());
+    const std::string& name = AComponent->Name();
+    if (IsBlankName(name)) return "}" + AComponent->ClassName() + "{";
+    return name;
 }
 
 std::string CompPathName(const std::string& AName, const std::string& AClassName) {
-    std::string name = Format("%s", AName.c_str());
-    if (Trim(name).empty()) return "}" + AClassName + "{";
-    return name;
+    if (IsBlankName(AName)) return "}" + AClassName + "{";
+    return AName;
 }
 
 // -- TNVSRepoBase ------------------------------------------------------------------------------

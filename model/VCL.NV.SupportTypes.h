@@ -170,6 +170,7 @@ protected:
     // Adds under the item's hash code; raises EListError "Duplicates not allowed" (the item is then
     // freed) when the key is taken.
     void AddHash(std::unique_ptr<TNVSupportRepoCompRef> AItem);
+    void ReserveHashes(size_t ACount) { FHashes.reserve(ACount); }
 
 private:
     void AddChildDiscovery(TNVSupportRepoCompRef* AItem, int32_t AParentHash);

@@ -2,6 +2,8 @@
 // replacing one root, and the screenshots that go into the session.
 #include "model/VCL.NVKIVO.Repository.h"
 
+#include <chrono>
+
 #include "fnc/TMSFNCBitmap.h"
 #include "model/VCL.NV.Logger.h"
 #include "model/VCL.NV.SupportProvider.h"
@@ -10,6 +12,10 @@
 #include "vcl/Application.h"
 
 namespace {
+double SecondsSince(std::chrono::steady_clock::time_point AStart) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - AStart).count();
+}
+
 std::string MessageOf(const std::exception& AException) {
     if (auto* e = dynamic_cast<const Exception*>(&AException)) return e->Message;
     return AException.what();
@@ -71,9 +77,11 @@ void TNVSRepository::AddRoot(std::unique_ptr<TNVSRepoRoot> ARoot) {
 }
 
 void TNVSRepository::ReloadModel() {
+    FLoadTimings = {};
     FRoots = TRoots();
     Logger->Debug("Repo::ReloadModel, Dictionary ready ");
 
+    auto start = std::chrono::steady_clock::now();
     auto forms = FSupportProvider->ListForms();
     Logger->Debug("Repo::ReloadModel, Form list count = " + IntToStr(static_cast<int64_t>(forms.size())));
     for (auto& form : forms) AddRoot(std::move(form));
@@ -85,10 +93,15 @@ void TNVSRepository::ReloadModel() {
     modules.clear();
 
     FRoots.rehash(0);
+    FLoadTimings.Model = SecondsSince(start);
     Logger->Debug("Repo::ReloadModel: Ready for transform ");
+    start = std::chrono::steady_clock::now();
     TransformRepository();
+    FLoadTimings.Transforms = SecondsSince(start);
     FSession->AddStep("Repository Loaded and Transformed", true);
+    start = std::chrono::steady_clock::now();
     ScreenShotForms("Session Started");
+    FLoadTimings.ScreenShots = SecondsSince(start);
 }
 
 void TNVSRepository::TransformRepository() {

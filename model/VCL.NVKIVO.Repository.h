@@ -76,6 +76,13 @@ private:
     std::unique_ptr<TNVKIVOTransformRegistry> FRegistry;
 };
 
+// Where the last ReloadModel spent its time, in seconds (for measurements).
+struct TNVSRepoLoadTimings {
+    double Model = 0;        // listing the forms and data modules and building their trees
+    double Transforms = 0;   // applying every transform to every item
+    double ScreenShots = 0;  // the forms' images, added to the session
+};
+
 // The model of the running application: one root per form and data module (keyed by name), the
 // application reference, every transform applied, and the support session. Built in the
 // constructor; user-interface thread only.
@@ -98,6 +105,7 @@ public:
     TNVSRepoRoot* RootByName(const std::string& AName) const;
 
     void ReloadRepository();
+    const TNVSRepoLoadTimings& LoadTimings() const { return FLoadTimings; }
     // Replaces the root by a fresh one of the same kind; ARepoRoot is freed.
     TNVSRepoRoot* ReloadRepoRoot(TNVSRepoRoot* ARepoRoot);
     // The display names of the form roots; the caller owns the list.
@@ -121,4 +129,5 @@ private:
     std::unique_ptr<TNVSProvider> FSupportProvider;
     std::unique_ptr<TNVKIVOTransformClasses> FTransformClasses;
     std::unique_ptr<TNVSAppReference> FAppRef;
+    TNVSRepoLoadTimings FLoadTimings;
 };
