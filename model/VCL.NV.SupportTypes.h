@@ -200,7 +200,7 @@ public:
 
     // Runs DoTransform when the item's component is of TransformClass; any failure of it becomes
     // ETransformIndividualFailed "Could not execute transform for " + TransClassName.
-    void Transform(TNVSupportRepoCompRef* ARepoComponent, TNVSRepoRoot* ARepoRoot);
+    virtual void Transform(TNVSupportRepoCompRef* ARepoComponent, TNVSRepoRoot* ARepoRoot);
     TClass TransformClass() const { return FTransformClass; }
     std::string TransClassName() const;
 
