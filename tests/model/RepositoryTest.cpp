@@ -7,6 +7,9 @@
 #include <functional>
 
 #include "ModelTestSupport.h"
+#include "data/DBClient.h"
+#include "data/FDConnection.h"
+#include "data/FDDataSet.h"
 #include "TestSupport.h"
 #include "fnc/TMSFNCBitmap.h"
 #include "model/VCL.NV.SupportProvider.h"
@@ -69,6 +72,35 @@ const char* const ModuleText = R"(object dmRepo: TdmRepo
   object tmrModule: TTimer
     Enabled = False
   end
+  object conRepo: TFDConnection
+    Params.Strings = (
+      'Database=:memory:'
+      'DriverID=SQLite')
+    LoginPrompt = False
+  end
+  object qryRepo: TFDQuery
+    Connection = conRepo
+    Indexes = <
+      item
+        Name = 'byA'
+        Fields = 'a'
+      end>
+    Aggregates = <
+      item
+        Name = 'total'
+        Expression = 'SUM(b)'
+      end>
+    SQL.Strings = (
+      'select 1 as a, 2 as b')
+  end
+  object cdsRepo: TClientDataSet
+    object cdsRepoYear: TIntegerField
+      FieldName = 'Year'
+    end
+    object cdsRepoMonth: TIntegerField
+      FieldName = 'Month'
+    end
+  end
 end
 )";
 
@@ -117,6 +149,69 @@ public:
 protected:
     void DoTransform() override { throw EConvertError("always"); }
 };
+// The connection's two tools.
+class TTxTestFDConnection : public TNVSTransformBase {
+    KIVO_CLASS(TTxTestFDConnection, TNVSTransformBase)
+public:
+    TTxTestFDConnection() : TNVSTransformBase(TFDConnection::ClassInfo()) {}
+
+protected:
+    void DoTransform() override {
+        FRepoComponent->ToolAdd(new TTestTool(FRepoComponent, "Query"));
+        FRepoComponent->ToolAdd(new TTestTool(FRepoComponent, "Browse"));
+    }
+};
+// The grid tool, and the fields in a folder: field items moved out of the data set's children,
+// items made for fields that are no components; each field gets its own Object Plus.
+class TTxTestDataSet : public TNVSTransformBase {
+    KIVO_CLASS(TTxTestDataSet, TNVSTransformBase)
+public:
+    TTxTestDataSet() : TNVSTransformBase(TDataSet::ClassInfo()) {}
+
+protected:
+    void DoTransform() override {
+        FRepoComponent->ToolAdd(new TTestTool(FRepoComponent, "DataSet Grid"));
+        auto* dataSet = static_cast<TDataSet*>(FRepoComponent->AppComponent());
+        const int count = dataSet->FieldCount();
+        if (count == 0) return;
+        TNVSRepoLabel* folder = AddRepoLabel("Fields(" + IntToStr(count) + ")");
+        auto& children = FRepoComponent->ItemList();
+        for (int i = 0; i < count; ++i) {
+            TField* field = dataSet->Fields()->Fields(i);
+            auto child = std::find_if(children.begin(), children.end(),
+                                      [&](TNVSupportRepoCompRef* c) { return c->AppComponent() == field; });
+            TNVSupportRepoCompRef* item = nullptr;
+            if (child != children.end()) {
+                item = *child;
+                children.erase(child);
+            } else {
+                item = new TNVSupportRepoCompRef(field);
+                if (!FRepoRoot->AddFolderChild(item)) {
+                    delete item;
+                    continue;
+                }
+            }
+            item->ToolAdd(new TTestTool(item, "Object Plus"));
+            folder->AddChild(item);
+        }
+    }
+};
+// Folders with the numbers of indexes and aggregates.
+class TTxTestFDDataSet : public TNVSTransformBase {
+    KIVO_CLASS(TTxTestFDDataSet, TNVSTransformBase)
+public:
+    TTxTestFDDataSet() : TNVSTransformBase(TFDDataSet::ClassInfo()) {}
+
+protected:
+    void DoTransform() override {
+        auto* dataSet = static_cast<TFDDataSet*>(FRepoComponent->AppComponent());
+        if (dataSet->Indexes()->Count() > 0) AddRepoLabel("Indexes (" + IntToStr(dataSet->Indexes()->Count()) + ")");
+        if (dataSet->Aggregates()->Count() > 0) AddRepoLabel("Aggregates (" + IntToStr(dataSet->Aggregates()->Count()) + ")");
+    }
+};
+KIVO_IMPLEMENT_CLASS(TTxTestFDConnection, "Test.Repository")
+KIVO_IMPLEMENT_CLASS(TTxTestDataSet, "Test.Repository")
+KIVO_IMPLEMENT_CLASS(TTxTestFDDataSet, "Test.Repository")
 KIVO_IMPLEMENT_CLASS(TTxTestApplication, "Test.Repository")
 KIVO_IMPLEMENT_CLASS(TTxTestObject, "Test.Repository")
 KIVO_IMPLEMENT_CLASS(TTxTestFailing, "Test.Repository")
@@ -134,6 +229,7 @@ KIVO_IMPLEMENT_CLASS(TOddRoot, "Test.Repository")
 class RepositoryTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
+        RegisterDataClasses();
         RegisterClasses({TfrmRepo::ClassInfo(), TdmRepo::ClassInfo()});
         RegisterFormText("TfrmRepo", FormText);
         RegisterFormText("TdmRepo", ModuleText);
@@ -281,9 +377,56 @@ TEST_F(RepositoryTest, EveryTransformReachesEveryItemOnceGeneralClassesFirst) {
     TNVSRepository& repo = Build();
     EXPECT_EQ(Captions(repo.AppRef()), (std::vector<std::string>{"App Info", "Screen Info", "App Comps", "Object Plus"}));
     const auto items = AllItems();
-    EXPECT_EQ(items.size(), 2u + 5u + 1u);  // two roots, the form's five components, the module's one
+    EXPECT_EQ(items.size(), 2u + 5u + 6u);  // two roots, the form's five components, the module's six
     for (TNVSupportRepoCompRef* item : items)
         EXPECT_EQ(Captions(item), std::vector<std::string>{"Object Plus"}) << item->AppCompPath();
+}
+
+// The system's order of registration: application, object, connection, FireDAC data set, data set.
+TEST_F(RepositoryTest, DataSetsGetObjectPlusFirstThenTheGridAndTheirFolders) {
+    PluginRegistry()->AddTransform(new TTxTestApplication);
+    PluginRegistry()->AddTransform(new TTxTestObject);
+    PluginRegistry()->AddTransform(new TTxTestFDConnection);
+    PluginRegistry()->AddTransform(new TTxTestFDDataSet);
+    PluginRegistry()->AddTransform(new TTxTestDataSet);
+    auto* query = dynamic_cast<TFDQuery*>(FModule->FindComponent("qryRepo"));
+    ASSERT_NE(query, nullptr);
+    query->Open();  // default fields: no components of the module
+    ASSERT_EQ(query->FieldCount(), 2);
+
+    TNVSRepository& repo = Build();
+    TNVSRepoRoot* module = repo.RootByName("dmRepo");
+    ASSERT_NE(module, nullptr);
+    auto labelTexts = [](const TNVSRepoBase* AItem) {
+        std::vector<std::string> texts;
+        for (TNVSRepoLabel* l : AItem->Labels()) texts.push_back(l->Text1());
+        return texts;
+    };
+
+    TNVSupportRepoCompRef* queryItem = module->FindItem(query->GetHashCode());
+    ASSERT_NE(queryItem, nullptr);
+    EXPECT_EQ(Captions(queryItem), (std::vector<std::string>{"Object Plus", "DataSet Grid"}));
+    EXPECT_EQ(labelTexts(queryItem), (std::vector<std::string>{"Fields(2)", "Indexes (1)", "Aggregates (1)"}));
+    TNVSRepoLabel* fields = queryItem->Labels()[0];
+    ASSERT_EQ(fields->ItemCount(), 2);
+    for (int i = 0; i < 2; ++i) {
+        TNVSupportRepoCompRef* field = fields->Items()[i];
+        EXPECT_EQ(field->AppComponent(), query->Fields()->Fields(i));
+        EXPECT_EQ(module->FindItem(field->AppCompHash()), field);  // known to the root
+        EXPECT_EQ(Captions(field), std::vector<std::string>{"Object Plus"});
+    }
+
+    auto* clients = FModule->FindComponent("cdsRepo");
+    TNVSupportRepoCompRef* clientsItem = module->FindItem(clients->GetHashCode());
+    EXPECT_EQ(Captions(clientsItem), (std::vector<std::string>{"Object Plus", "DataSet Grid"}));
+    EXPECT_EQ(labelTexts(clientsItem), std::vector<std::string>{"Fields(2)"});
+    EXPECT_EQ(clientsItem->ItemCount(), 0);  // its field items moved into the folder
+    for (TNVSupportRepoCompRef* field : clientsItem->Labels()[0]->Items())
+        EXPECT_EQ(Captions(field), std::vector<std::string>{"Object Plus"});  // once: folders are not walked
+
+    TNVSupportRepoCompRef* connection = module->FindItem(FModule->FindComponent("conRepo")->GetHashCode());
+    EXPECT_EQ(Captions(connection), (std::vector<std::string>{"Object Plus", "Query", "Browse"}));
+    EXPECT_EQ(Captions(repo.AppRef()), (std::vector<std::string>{"App Info", "Screen Info", "App Comps", "Object Plus"}));
 }
 
 TEST_F(RepositoryTest, ScreenShotAddsOneBitmapPerCallUnderANewGuid) {

@@ -4,6 +4,9 @@
 
 #include "ModelTestSupport.h"
 #include "model/VCL.NVKIVO.Repository.h"
+#include "data/DBClient.h"
+#include "data/FDConnection.h"
+#include "data/FDDataSet.h"
 #include "vcl/Application.h"
 
 namespace registry_test {
@@ -125,6 +128,40 @@ TEST_F(TransformRegistryTest, GeneralClassesFirstAndLaterRegisteredFirstWithinOn
         EXPECT_TRUE(cache.GetTransforms(c.Object, list));
         EXPECT_EQ(Tags(list), c.Expected) << c.Object->ClassName();
     }
+}
+
+// The system's own transform classes, registered in the order of its units.
+TEST_F(TransformRegistryTest, DataSetsConnectionsAndTheApplication) {
+    Register(TApplication::ClassInfo(), "TApplication");
+    Register(TObject::ClassInfo(), "TObject");
+    Register(TFDConnection::ClassInfo(), "TFDConnection");
+    Register(TFDDataSet::ClassInfo(), "TFDDataSet");
+    Register(TDataSet::ClassInfo(), "TDataSet");
+    TNVKIVOTransformClasses cache;
+
+    TFDConnection connection(nullptr);
+    TFDQuery query(nullptr);
+    TClientDataSet clients(nullptr), moreClients(nullptr);
+    struct Case {
+        TObject* Object;
+        std::vector<std::string> Expected;
+    };
+    const Case cases[] = {
+        {&query, {"TObject", "TDataSet", "TFDDataSet"}},
+        {&connection, {"TObject", "TFDConnection"}},
+        {Application, {"TObject", "TApplication"}},
+        {&clients, {"TObject", "TDataSet"}},  // a data set that is no FireDAC data set
+    };
+    for (const Case& c : cases) {
+        TNVKIVOClassTransforms* list = nullptr;
+        EXPECT_TRUE(cache.GetTransforms(c.Object, list));
+        EXPECT_EQ(Tags(list), c.Expected) << c.Object->ClassName();
+    }
+    TNVKIVOClassTransforms* first = nullptr;
+    TNVKIVOClassTransforms* again = nullptr;
+    cache.GetTransforms(&clients, first);
+    cache.GetTransforms(&moreClients, again);
+    EXPECT_EQ(first, again);
 }
 
 TEST_F(TransformRegistryTest, CacheAnswersOncePerClass) {
