@@ -199,3 +199,17 @@ void TCustomActionList::GetChildren(const std::function<void(TComponent*)>& APro
         if (a->Owner() == ARoot) AProc(a);
 }
 KIVO_IMPLEMENT_CLASS(TActionList, "Vcl.ActnList")
+
+void TBasicAction::Link(TComponent* AClient, TBasicAction*& AField, TBasicAction* ANew, const std::function<void()>& AOnChange) {
+    if (AField == ANew) return;
+    if (AField) {
+        AField->UnRegisterChanges(AClient);
+        AField->RemoveFreeNotification(AClient);
+    }
+    AField = ANew;
+    if (AField) {
+        AField->FreeNotification(AClient);
+        AField->RegisterChanges(AClient, AOnChange);
+        AOnChange();
+    }
+}

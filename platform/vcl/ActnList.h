@@ -29,6 +29,9 @@ public:
     // A client follows the action's properties: AOnChange runs after each change.
     void RegisterChanges(TComponent* AClient, std::function<void()> AOnChange);
     void UnRegisterChanges(TComponent* AClient);
+    // Points AClient's action field at ANew: unlinks the old action, links the new one (free
+    // notification and change callback) and runs AOnChange once. Controls and menu items share it.
+    static void Link(TComponent* AClient, TBasicAction*& AField, TBasicAction* ANew, const std::function<void()>& AOnChange);
     int ClientCount() const { return static_cast<int>(FClients.size()); }
     void Notification(TComponent* AComponent, TOperation AOperation) override;
 

@@ -388,17 +388,7 @@ void TControl::SetPopupMenu(TPopupMenu* AValue) {
 }
 
 void TControl::SetAction(TBasicAction* AValue) {
-    if (FAction == AValue) return;
-    if (FAction) {
-        FAction->UnRegisterChanges(this);
-        FAction->RemoveFreeNotification(this);
-    }
-    FAction = AValue;
-    if (FAction) {
-        FAction->FreeNotification(this);
-        FAction->RegisterChanges(this, [this] { ActionChanged(); });
-        ActionChanged();
-    }
+    TBasicAction::Link(this, FAction, AValue, [this] { ActionChanged(); });
 }
 
 void TControl::ActionChanged() {

@@ -148,17 +148,7 @@ TMenuItem* TMenuItem::Find(std::string_view ACaption) const {
 }
 
 void TMenuItem::SetAction(TBasicAction* AValue) {
-    if (FAction == AValue) return;
-    if (FAction) {
-        FAction->UnRegisterChanges(this);
-        FAction->RemoveFreeNotification(this);
-    }
-    FAction = AValue;
-    if (FAction) {
-        FAction->FreeNotification(this);
-        FAction->RegisterChanges(this, [this] { ActionChanged(); });
-        ActionChanged();
-    }
+    TBasicAction::Link(this, FAction, AValue, [this] { ActionChanged(); });
 }
 
 void TMenuItem::ActionChanged() {
