@@ -3,10 +3,16 @@
 //
 // Declaring a class:    class TFoo : public TComponent { KIVO_CLASS(TFoo, TComponent) ... };
 // Describing it (.cpp): KIVO_BEGIN_CLASS(TFoo, "Unit.Name")
-//                           c.Prop("Caption", &TFoo::GetCaption, &TFoo::SetCaption);
-//                           c.Prop("Tag", &TFoo::FTag).Default(0);
-//                           c.Method("ButtonClick", &TFoo::ButtonClick);
+//                           KIVO_PROP(Caption);                  // Caption() / SetCaption()
+//                           KIVO_PROP(Visible).Default(true);
+//                           KIVO_PROP_RO(Version);               // read-only: Version() only
+//                           KIVO_PROP_FIELD(OnClick);            // a public field (events)
+//                           c.Prop("Tag", &ThisClass::Tag, &ThisClass::SetTag).Default(0);
+//                           c.Default("TabStop", true);          // restates an inherited default
+//                           c.Method("ButtonClick", &ThisClass::ButtonClick);
 //                       KIVO_END_CLASS
+// A declared default must be the value a fresh instance has: the writer leaves a value equal to its
+// default out of form texts, and the reader then keeps the constructor's value.
 #pragma once
 
 #include <any>
@@ -395,6 +401,20 @@ public:
     TPropBuilder Prop(const char* AName, F AField) {
         return Prop(AName, AField, AField);
     }
+    // Read-only through a member function, field or callable taking (const T&).
+    template <class G>
+    TPropBuilder ReadOnly(const char* AName, G AGetter) {
+        return Prop(AName, AGetter, nullptr);
+    }
+    // Restates the default of an inherited property for this class and its descendants; accessors
+    // and type stay the inherited ones. Raises when no ancestor publishes AName.
+    TPropBuilder Default(const char* AName, int64_t AValue) {
+        const TPropInfo* inherited = FInfo->Parent ? FInfo->Parent->FindProperty(AName) : nullptr;
+        if (!inherited) throw EPropertyError(std::string("No inherited property to restate: ") + AName);
+        TPropInfo& p = FInfo->OwnProps.emplace_back(*inherited);
+        p.Index = static_cast<int>(FInfo->OwnProps.size()) - 1;
+        return TPropBuilder(p).Default(AValue);
+    }
     // A property of a kind that has no accessor (written as null by the JSON form).
     TPropBuilder Unreadable(const char* AName, const TTypeInfo* AType) { return TPropBuilder(Add(AName, AType)); }
 
@@ -437,6 +457,13 @@ TClass TClassBuilder<T>::Finish() {
         }();                   \
         return info;           \
     }
+
+// A published property named after its accessors: Name() reads, SetName() writes.
+#define KIVO_PROP(Name) c.Prop(#Name, &ThisClass::Name, &ThisClass::Set##Name)
+// A published read-only property: Name() reads.
+#define KIVO_PROP_RO(Name) c.ReadOnly(#Name, &ThisClass::Name)
+// A published property held in a public field of the same name (events: OnClick).
+#define KIVO_PROP_FIELD(Name) c.Prop(#Name, &ThisClass::Name)
 
 // Describes a class without published members of its own.
 #define KIVO_IMPLEMENT_CLASS(Cls, UnitNameText) \

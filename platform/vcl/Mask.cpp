@@ -5,7 +5,7 @@
 #include "vcl/QtBridge.h"
 
 KIVO_BEGIN_CLASS(TCustomMaskEdit, "Vcl.Mask")
-    c.Prop("EditMask", &TCustomMaskEdit::EditMask, &TCustomMaskEdit::SetEditMask);
+    KIVO_PROP(EditMask);
 KIVO_END_CLASS
 
 KIVO_IMPLEMENT_CLASS(TMaskEdit, "Vcl.Mask")
