@@ -333,6 +333,15 @@ TEST_F(GridTest, FormTextWritesAndReadsTheGridTheAdapterAndTheirOptions) {
     EXPECT_TRUE(grid->Options()->Mouse()->ColumnSizing());
     EXPECT_EQ(grid->IOOptions()->Delimiter(), ';');
     EXPECT_EQ(WriteComponentToText(again.get()), text);
+
+    // The pack's settings persistence (what the FNC control tool saves and loads) keeps them too.
+    const std::string settings = MakeTempDir("kivo-grid-settings") + "/grid.json";
+    grid->SaveSettingsToFile(settings);
+    grid->Options()->Mouse()->SetColumnSizing(false);
+    grid->IOOptions()->SetDelimiter(',');
+    grid->LoadSettingsFromFile(settings);
+    EXPECT_TRUE(grid->Options()->Mouse()->ColumnSizing());
+    EXPECT_EQ(grid->IOOptions()->Delimiter(), ';');
 }
 
 }  // namespace
