@@ -1,8 +1,7 @@
 // TTMSFNCGrid on a QTableView: the horizontal header is the fixed row, the vertical header the fixed
-// column, and a model asks the grid (or its adapter) for the cells the view paints.
+// column, and a model asks the grid (or its adapter) for the cells the view paints. The options
+// and the cell layout are in TMSFNCGridOptions.cpp.
 //
-// [SECTION] Options
-// [SECTION] Cell layout
 // [SECTION] Adapter base
 // [SECTION] Model and delegate
 // [SECTION] TTMSFNCGrid
@@ -19,96 +18,6 @@
 
 #include "vcl/Application.h"
 #include "vcl/QtBridge.h"
-
-// [SECTION] Options
-
-KIVO_BEGIN_CLASS(TTMSFNCGridMouseOptions, "VCL.TMSFNCGrid")
-    KIVO_PROP(ColumnSizing).Default(false);
-KIVO_END_CLASS
-
-void TTMSFNCGridMouseOptions::SetColumnSizing(bool AValue) {
-    FColumnSizing = AValue;
-    if (FGrid) FGrid->OptionsChanged();
-}
-
-void TTMSFNCGridMouseOptions::Assign(TPersistent* ASource) {
-    auto* src = dynamic_cast<TTMSFNCGridMouseOptions*>(ASource);
-    if (!src) return TPersistent::Assign(ASource);
-    SetColumnSizing(src->FColumnSizing);
-}
-
-TPersistent* TTMSFNCGridMouseOptions::GetOwner() const { return FGrid ? FGrid->Options() : nullptr; }
-
-KIVO_BEGIN_CLASS(TTMSFNCGridColumnSizeOptions, "VCL.TMSFNCGrid")
-    KIVO_PROP(SyncWithGrid).Default(false);
-KIVO_END_CLASS
-
-void TTMSFNCGridColumnSizeOptions::SetSyncWithGrid(bool AValue) {
-    FSyncWithGrid = AValue;
-    if (FGrid) FGrid->OptionsChanged();
-}
-
-void TTMSFNCGridColumnSizeOptions::Assign(TPersistent* ASource) {
-    auto* src = dynamic_cast<TTMSFNCGridColumnSizeOptions*>(ASource);
-    if (!src) return TPersistent::Assign(ASource);
-    SetSyncWithGrid(src->FSyncWithGrid);
-}
-
-TPersistent* TTMSFNCGridColumnSizeOptions::GetOwner() const { return FGrid ? FGrid->Options() : nullptr; }
-
-KIVO_BEGIN_CLASS(TTMSFNCGridOptions, "VCL.TMSFNCGrid")
-    KIVO_PROP(ColumnSize);
-    KIVO_PROP(Mouse);
-KIVO_END_CLASS
-
-TTMSFNCGridOptions::TTMSFNCGridOptions(TTMSFNCGrid* AGrid)
-    : FGrid(AGrid), FMouse(std::make_unique<TTMSFNCGridMouseOptions>(AGrid)),
-      FColumnSize(std::make_unique<TTMSFNCGridColumnSizeOptions>(AGrid)) {}
-
-TTMSFNCGridOptions::~TTMSFNCGridOptions() = default;
-
-void TTMSFNCGridOptions::Assign(TPersistent* ASource) {
-    auto* src = dynamic_cast<TTMSFNCGridOptions*>(ASource);
-    if (!src) return TPersistent::Assign(ASource);
-    FMouse->Assign(src->FMouse.get());
-    FColumnSize->Assign(src->FColumnSize.get());
-}
-
-TPersistent* TTMSFNCGridOptions::GetOwner() const { return FGrid; }
-
-KIVO_BEGIN_CLASS(TTMSFNCGridIOOptions, "VCL.TMSFNCGrid")
-    KIVO_PROP(AlwaysQuotes).Default(false);
-    KIVO_PROP(Delimiter).Default(0);
-    KIVO_PROP(QuoteEmptyCells).Default(true);
-    KIVO_PROP(XMLEncoding);
-KIVO_END_CLASS
-
-void TTMSFNCGridIOOptions::Assign(TPersistent* ASource) {
-    auto* src = dynamic_cast<TTMSFNCGridIOOptions*>(ASource);
-    if (!src) return TPersistent::Assign(ASource);
-    FSettings = src->FSettings;
-}
-
-TPersistent* TTMSFNCGridIOOptions::GetOwner() const { return FGrid; }
-
-// [SECTION] Cell layout
-
-KIVO_BEGIN_CLASS(TTMSFNCGridCellLayout, "VCL.TMSFNCGrid")
-    KIVO_PROP(Fill);
-    KIVO_PROP(Font);
-    KIVO_PROP(TextAlign).Default(taLeftJustify);
-KIVO_END_CLASS
-
-TTMSFNCGridCellLayout::TTMSFNCGridCellLayout() : FFont(std::make_unique<TFont>()), FFill(std::make_unique<TBrush>()) {}
-TTMSFNCGridCellLayout::~TTMSFNCGridCellLayout() = default;
-
-void TTMSFNCGridCellLayout::Assign(TPersistent* ASource) {
-    auto* src = dynamic_cast<TTMSFNCGridCellLayout*>(ASource);
-    if (!src) return TPersistent::Assign(ASource);
-    FFont->Assign(src->FFont.get());
-    FFill->Assign(src->FFill.get());
-    FTextAlign = src->FTextAlign;
-}
 
 // [SECTION] Adapter base
 
@@ -166,6 +75,13 @@ namespace {
 Qt::Alignment ToQtAlignment(TAlignment AAlign) {
     const Qt::Alignment h = AAlign == taRightJustify ? Qt::AlignRight : AAlign == taCenter ? Qt::AlignHCenter : Qt::AlignLeft;
     return h | Qt::AlignVCenter;
+}
+
+// The layout of a cell being painted: the event is the program's code, and an exception from it
+// must not cross Qt's paint: it goes to the application's handler, and the cell is drawn with the
+// layout as the event left it.
+void PaintLayout(const TTMSFNCGrid* AGrid, int ACol, int ARow, TTMSFNCGridCellLayout* ALayout) {
+    SafeDispatch(const_cast<TTMSFNCGrid*>(AGrid), [&] { AGrid->GetCellLayout(ACol, ARow, ALayout); });
 }
 
 // The data cells of the grid; rows and columns without the fixed ones.
@@ -238,7 +154,7 @@ QVariant TGridModel::headerData(int ASection, Qt::Orientation AOrientation, int 
     if (ARole == Qt::DisplayRole) return QStr(FGrid->Cells(col, row));
     if (ARole != Qt::FontRole && ARole != Qt::TextAlignmentRole && ARole != Qt::ForegroundRole) return {};
     TTMSFNCGridCellLayout layout;
-    FGrid->GetCellLayout(col, row, &layout);
+    PaintLayout(FGrid, col, row, &layout);
     if (ARole == Qt::FontRole) return ToQFont(*layout.Font());
     if (ARole == Qt::ForegroundRole) return ToQColor(layout.Font()->Color());
     const Qt::Alignment align = top ? ToQtAlignment(layout.TextAlign()) : Qt::Alignment(Qt::AlignCenter);
@@ -253,7 +169,7 @@ public:
 protected:
     void initStyleOption(QStyleOptionViewItem* AOption, const QModelIndex& AIndex) const override {
         QStyledItemDelegate::initStyleOption(AOption, AIndex);
-        FGrid->GetCellLayout(AIndex.column() + FGrid->FixedColumns(), AIndex.row() + FGrid->FixedRows(), &FLayout);
+        PaintLayout(FGrid, AIndex.column() + FGrid->FixedColumns(), AIndex.row() + FGrid->FixedRows(), &FLayout);
         AOption->font = ToQFont(*FLayout.Font());
         AOption->fontMetrics = QFontMetrics(AOption->font);
         AOption->displayAlignment = ToQtAlignment(FLayout.TextAlign());

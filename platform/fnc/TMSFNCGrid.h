@@ -5,6 +5,11 @@
 // its own (ColumnCount x RowCount texts), or come from an adapter: TTMSFNCGridDatabaseAdapter
 // shows a data set's records without copying them, fetching what is scrolled to in slices from
 // the message loop. The exports walk the cells' source, not the widget (TMSFNCGridExport.h).
+//
+// [SECTION] Options
+// [SECTION] Cell layout
+// [SECTION] Adapter
+// [SECTION] Grid
 #pragma once
 
 #include <memory>

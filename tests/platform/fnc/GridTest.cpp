@@ -265,6 +265,16 @@ TEST_F(GridTest, CellLayoutEventSetsTheFontOfEveryCellAndTheRowHeightFollows) {
     Form->GetFormImage()->SaveToFile(TestOutputDir() + "/fncgrid.png");
     EXPECT_NE(std::find(states.begin(), states.end(), gcsFixed), states.end());
     EXPECT_NE(std::find(states.begin(), states.end(), gcsNormal), states.end());
+
+    // A failing handler reaches the application's handling; painting goes on.
+    std::string reported;
+    Application->OnException.Bind([&](TObject*, const Exception& AException) { reported = AException.Message; });
+    Grid->OnGetCellLayout.Bind([](TObject*, int, int ARow, TTMSFNCGridCellLayout*, TTMSFNCGridCellState) {
+        if (ARow == 2) throw EConvertError("bad layout");
+    });
+    Form->GetFormImage();
+    Application->OnException.Clear();
+    EXPECT_EQ(reported, "bad layout");
 }
 
 TEST_F(GridTest, OwnCellsWithoutAnAdapter) {
