@@ -44,20 +44,24 @@ void TTMSFNCGridExportJob::Abandon() {
 
 void TTMSFNCGridExportJob::Slice() {
     if (FState != gesRunning || !FWriter) return;
-    bool done = false;
+    TTMSFNCGridExportState outcome = gesRunning;
+    std::string message;
     try {
-        done = FWriter->Step(std::chrono::steady_clock::now() + SliceTime);
+        if (FWriter->Step(std::chrono::steady_clock::now() + SliceTime)) {
+            FState = outcome = gesDone;  // the file is in place: a cancel from now on is too late
+            if (FProgress) FProgress(FWriter->RowsDone(), FWriter->RowsTotal());
+        } else if (FProgress && !FProgress(FWriter->RowsDone(), FWriter->RowsTotal())) {
+            outcome = gesCancelled;
+            message = "Export cancelled";
+        }
     } catch (const std::exception& e) {
-        End(gesFailed, e.what());
-        return;
+        if (outcome != gesDone) {
+            outcome = gesFailed;
+            message = e.what();
+        }
     }
-    if (FProgress && !FProgress(FWriter->RowsDone(), FWriter->RowsTotal()) && !done) {
-        End(gesCancelled, "Export cancelled");
-        return;
-    }
-    if (FState != gesRunning) return;  // cancelled from the progress handler
-    if (done) End(gesDone, {});
-    else FTimer->Timer.start(0);
+    if (outcome == gesDone || (outcome != gesRunning && FState == gesRunning)) End(outcome, message);
+    else if (FState == gesRunning) FTimer->Timer.start(0);  // not when cancelled from the progress handler
 }
 
 void TTMSFNCGridExportJob::End(TTMSFNCGridExportState AState, const std::string& AMessage) {

@@ -445,8 +445,19 @@ TEST_F(GridExportTest, ExportInSlicesStopsWhenTheDataSetCloses) {
     EXPECT_EQ(message, "The data set was closed or replaced during the export");
     EXPECT_EQ(Entries(), std::vector<std::string>{});
 
-    // Cancelled by the caller, and abandoned with the grid: no file either way.
+    // A failing progress handler fails the export; cancelled by the caller, and abandoned with
+    // the grid: no file in any case.
     q->Open();
+    auto broken = Grid->ExportInSlices(
+        gefCSV, Dir + "/broken.csv", [](int64_t, int64_t) -> bool { throw EConvertError("progress broke"); },
+        [&](TTMSFNCGridExportState AState, const std::string& AMessage) {
+            state = AState;
+            message = AMessage;
+        });
+    Application->ProcessMessagesFor(20);
+    EXPECT_EQ(broken->State(), gesFailed);
+    EXPECT_EQ(message, "progress broke");
+    EXPECT_EQ(Entries(), std::vector<std::string>{});
     auto cancelled = Grid->ExportInSlices(gefXML, Dir + "/cancelled.xml", {}, [&](TTMSFNCGridExportState AState, const std::string&) {
         state = AState;
     });
