@@ -159,6 +159,13 @@ void BM_Grid_FirstScreenAfterOpen(benchmark::State& state) {
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - countStart).count();
     holder.AssignGrid(nullptr);
     holder.Query->Close();
+    // Of which the engine's count alone:
+    holder.Query->Open();
+    const auto engineStart = std::chrono::steady_clock::now();
+    holder.Query->ExpectedRecordCount();
+    state.counters["of_which_engine_count_ms"] =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - engineStart).count();
+    holder.Query->Close();
     using TClock = std::chrono::steady_clock;
     double open = 0, assign = 0, paint = 0;
     for (auto _ : state) {
