@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include "fnc/TMSFNCGrid.h"
+#include "fnc/TMSFNCGridDatabaseAdapter.h"
 #include "fnc/TMSFNCPersistence.h"
 #include "rtl/Streams.h"
 
@@ -60,4 +62,6 @@ std::string TTMSFNCCustomControl::GetVersion() const { return "1.0.0.0"; }
 std::string TTMSFNCCustomControl::GetDocURL() const { return {}; }
 std::string TTMSFNCCustomControl::GetTipsURL() const { return {}; }
 
-void RegisterFncClasses() { RegisterClasses({TTMSFNCCustomControl::ClassInfo()}); }
+void RegisterFncClasses() {
+    RegisterClasses({TTMSFNCCustomControl::ClassInfo(), TTMSFNCGrid::ClassInfo(), TTMSFNCGridDatabaseAdapter::ClassInfo()});
+}
