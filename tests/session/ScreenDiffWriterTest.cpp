@@ -2,44 +2,14 @@
 // live archive in the document form that the session reads back, and the writer's refusals.
 #include <memory>
 
+#include "FormShots.h"
 #include "SessionFixture.h"
 #include "session/VCL.NV.SupportSession.h"
 #include "session/VCL.NV.SupportSessionDiff.h"
 #include "session/VCL.NV.SupportSessionDiffWriter.h"
 #include "session/VCL.NV.SupportSessionTypes.h"
-#include "vcl/ExtCtrls.h"
-#include "vcl/Forms.h"
-#include "vcl/StdCtrls.h"
 
 namespace {
-
-// A form with a label and a panel, painted the way the session's screenshots are.
-struct TDiffForm {
-    TDiffForm() : Form(TForm::CreateNew(nullptr)) {
-        Form->SetBounds(0, 0, 360, 220);
-        Label = new TLabel(Form.get());
-        Label->SetParent(Form.get());
-        Label->SetBounds(24, 20, 60, 16);
-        Label->SetCaption("Customer");
-        Panel = new TPanel(Form.get());
-        Panel->SetParent(Form.get());
-        Panel->SetParentBackground(false);
-        Panel->SetCaption("");
-        Panel->SetBounds(150, 70, 160, 100);
-    }
-    std::unique_ptr<TBitmap> Image() const { return Form->GetFormImage(); }
-
-    std::unique_ptr<TForm> Form;
-    TLabel* Label;
-    TPanel* Panel;
-};
-
-TTMSFNCBitmap* Stored(const TBitmap& AImage) {
-    TMemoryStream png;
-    AImage.SaveToStream(&png);
-    const auto* bytes = static_cast<const uint8_t*>(png.Memory());
-    return new TTMSFNCBitmap(TBytes(bytes, bytes + png.Size()));
-}
 
 // A copy of the image with each region outlined in red, two pixels outside it.
 void SaveMarked(const TBitmap& AImage, const std::vector<TRect>& ARegions, const std::string& AName) {
@@ -63,32 +33,6 @@ std::vector<TRect> AsRects(const std::vector<TRectF>& ARects) {
     for (const TRectF& r : ARects) out.push_back(Rect(int(r.Left), int(r.Top), int(r.Right), int(r.Bottom)));
     return out;
 }
-
-// A live session holding a before/after pair per screen and the inspector step naming them.
-struct TRecording {
-    TNVSSessionStepInspector* AddStep(TNVSSession& ASession) {
-        auto* step = new TNVSSessionStepInspector("Property changed", false);
-        for (auto& [name, before, after] : Pairs) {
-            auto* pair = new TNVSSessionScreenDiff(name);
-            pair->SetBeforeGuid(before);
-            pair->SetAfterGuid(after);
-            step->ScreenDiffs()->Add(pair);
-        }
-        ASession.StepAdd(step);
-        return step;
-    }
-    void AddPair(TNVSSession& ASession, const std::string& AName, const TBitmap* ABefore, const TBitmap* AAfter) {
-        TGUID before = ABefore ? TGUID::NewGuid() : TGUID{}, after = AAfter ? TGUID::NewGuid() : TGUID{};
-        if (ABefore) ASession.AddBitmap(Stored(*ABefore), before);
-        if (AAfter) ASession.AddBitmap(Stored(*AAfter), after);
-        Pairs.push_back({AName, before, after});
-    }
-    struct TPair {
-        std::string Name;
-        TGUID Before, After;
-    };
-    std::vector<TPair> Pairs;
-};
 
 std::string FinishedPath(const std::string& ALivePath) { return ALivePath.substr(0, ALivePath.size() - 9) + ".kivosess"; }
 
