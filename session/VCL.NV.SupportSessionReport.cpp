@@ -294,7 +294,7 @@ void Step(std::string& AOut, TNVSSession& ASession, const TNVSSessionStepLog& AS
             FormatDateTime("yyyy-mm-dd hh:nn:ss.zzz", AStep.DTS()) + (AStep.SysGenerated() ? ", recorded by the system" : "") +
             " <span class=\"id\">" + AStep.ID() + "</span>";
     if (auto* bookmark = dynamic_cast<const TNVSSessionBookmark*>(&AStep)) {
-        const std::string level = SessionBookmarkLevelName(bookmark->Level());
+        const std::string level = HtmlEscape(SessionBookmarkLevelName(bookmark->Level()));
         AOut += " <span class=\"level level-" + level + "\">" + level + "</span>";
     }
     AOut += "</div>\n";
@@ -377,7 +377,8 @@ std::string HtmlEscape(std::string_view AText) {
 
 // [SECTION] The page
 
-std::string SessionHtmlReport(TNVSSession& ASession, const std::vector<std::string>& ANotes) {
+std::string SessionHtmlReport(TNVSSession& ASession, const std::vector<std::string>& ANotes,
+                              const TNVSReportProgress& AProgress) {
     const bool readBack = ASession.SessionStore() && ASession.SessionStore()->ZipMode() == zmRead;
     const std::string app = HtmlEscape(ASession.ApplicationName());
     std::string out;
@@ -393,18 +394,22 @@ std::string SessionHtmlReport(TNVSSession& ASession, const std::vector<std::stri
     out += "<h2>Records</h2>\n";
     Records(out, ASession, readBack);
     out += "<h2>Steps</h2>\n<ol class=\"steps\">\n";
-    for (const TNVSSessionStepBase* step : *ASession.Steps())
+    int done = 0;
+    for (const TNVSSessionStepBase* step : *ASession.Steps()) {
         if (auto* log = dynamic_cast<const TNVSSessionStepLog*>(step)) Step(out, ASession, *log);
+        if (AProgress) AProgress(++done, steps);
+    }
     out += "</ol>\n</body>\n</html>\n";
     return out;
 }
 
-void WriteSessionHtmlReport(TNVSSession& ASession, const std::string& AOutputPath) {
+void WriteSessionHtmlReport(TNVSSession& ASession, const std::string& AOutputPath, const TNVSReportProgress& AProgress) {
     CheckNotTheArchive(ASession.SessionPath(), AOutputPath);
-    WriteReportFile(SessionHtmlReport(ASession), AOutputPath);
+    WriteReportFile(SessionHtmlReport(ASession, {}, AProgress), AOutputPath);
 }
 
-void WriteSessionHtmlReport(const std::string& AArchivePath, const std::string& AOutputPath) {
+void WriteSessionHtmlReport(const std::string& AArchivePath, const std::string& AOutputPath,
+                            const TNVSReportProgress& AProgress) {
     if (!TFile::Exists(AArchivePath)) throw ESessionReportError("Session archive not found: " + AArchivePath);
     CheckNotTheArchive(AArchivePath, AOutputPath);
     const std::vector<std::string> notes = ArchiveNotes(AArchivePath);
@@ -414,5 +419,5 @@ void WriteSessionHtmlReport(const std::string& AArchivePath, const std::string& 
     } catch (const std::exception& e) {
         throw ESessionReportError("Not a session archive: " + AArchivePath + " (" + e.what() + ")");
     }
-    WriteReportFile(SessionHtmlReport(*session, notes), AOutputPath);
+    WriteReportFile(SessionHtmlReport(*session, notes, AProgress), AOutputPath);
 }

@@ -198,7 +198,9 @@ protected:
 TEST_F(SessionReport, FinishedArchiveReportsEveryStepEscaped) {
     const std::string archive = Record();
     const std::string out = FDir + "/report.html";
-    WriteSessionHtmlReport(archive, out);
+    std::vector<std::pair<int, int>> progress;
+    WriteSessionHtmlReport(archive, out, [&](int ADone, int ATotal) { progress.emplace_back(ADone, ATotal); });
+    EXPECT_EQ(progress, (std::vector<std::pair<int, int>>{{1, 6}, {2, 6}, {3, 6}, {4, 6}, {5, 6}, {6, 6}}));
     const std::string html = TFile::ReadAllText(out);
     TFile::WriteAllText(TestOutputDir() + "/session-report.html", html);
 
