@@ -2,6 +2,12 @@
 
 #include <QWidget>
 
+#include "fnc/TMSFNCButton.h"
+#include "fnc/TMSFNCCheckBox.h"
+#include "fnc/TMSFNCCheckedListBox.h"
+#include "fnc/TMSFNCComboBox.h"
+#include "fnc/TMSFNCEdit.h"
+#include "fnc/TMSFNCImage.h"
 #include "fnc/TMSFNCPersistence.h"
 #include "rtl/Streams.h"
 
@@ -60,4 +66,10 @@ std::string TTMSFNCCustomControl::GetVersion() const { return "1.0.0.0"; }
 std::string TTMSFNCCustomControl::GetDocURL() const { return {}; }
 std::string TTMSFNCCustomControl::GetTipsURL() const { return {}; }
 
-void RegisterFncClasses() { RegisterClasses({TTMSFNCCustomControl::ClassInfo()}); }
+void RegisterFncClasses() {
+    RegisterClasses({TTMSFNCCustomControl::ClassInfo()});
+    RegisterClasses({TTMSFNCGraphicsFill::ClassInfo(), TTMSFNCGraphicsStroke::ClassInfo(), TTMSFNCButton::ClassInfo(),
+                     TTMSFNCCheckBox::ClassInfo(), TTMSFNCComboBox::ClassInfo(), TTMSFNCEdit::ClassInfo(),
+                     TTMSFNCListBoxItem::ClassInfo(), TTMSFNCListBox::ClassInfo(), TTMSFNCCheckedListBox::ClassInfo(),
+                     TTMSFNCImage::ClassInfo()});
+}
