@@ -8,6 +8,7 @@
 #include "fnc/TMSFNCComboBox.h"
 #include "fnc/TMSFNCEdit.h"
 #include "fnc/TMSFNCImage.h"
+#include "fnc/TMSFNCPageControl.h"
 #include "fnc/TMSFNCPersistence.h"
 #include "rtl/Streams.h"
 
@@ -72,4 +73,6 @@ void RegisterFncClasses() {
                      TTMSFNCCheckBox::ClassInfo(), TTMSFNCComboBox::ClassInfo(), TTMSFNCEdit::ClassInfo(),
                      TTMSFNCListBoxItem::ClassInfo(), TTMSFNCListBox::ClassInfo(), TTMSFNCCheckedListBox::ClassInfo(),
                      TTMSFNCImage::ClassInfo()});
+    RegisterClasses({TTMSFNCPageControlPage::ClassInfo(), TTMSFNCPageControlContainer::ClassInfo(),
+                     TTMSFNCPageControl::ClassInfo()});
 }
