@@ -9,6 +9,9 @@
 #include "fnc/TMSFNCEdit.h"
 #include "fnc/TMSFNCImage.h"
 #include "fnc/TMSFNCPageControl.h"
+#include "fnc/TMSFNCSplitter.h"
+#include "fnc/TMSFNCStatusBar.h"
+#include "fnc/TMSFNCToolBar.h"
 #include "fnc/TMSFNCPersistence.h"
 #include "rtl/Streams.h"
 
@@ -73,6 +76,8 @@ void RegisterFncClasses() {
                      TTMSFNCCheckBox::ClassInfo(), TTMSFNCComboBox::ClassInfo(), TTMSFNCEdit::ClassInfo(),
                      TTMSFNCListBoxItem::ClassInfo(), TTMSFNCListBox::ClassInfo(), TTMSFNCCheckedListBox::ClassInfo(),
                      TTMSFNCImage::ClassInfo()});
-    RegisterClasses({TTMSFNCPageControlPage::ClassInfo(), TTMSFNCPageControlContainer::ClassInfo(),
+    RegisterClasses({TTMSFNCScaledBitmap::ClassInfo(), TTMSFNCToolBarButton::ClassInfo(), TTMSFNCToolBar::ClassInfo(),
+                     TTMSFNCStatusBarPanel::ClassInfo(), TTMSFNCStatusBar::ClassInfo(), TTMSFNCSplitter::ClassInfo(),
+                     TTMSFNCPageControlPage::ClassInfo(), TTMSFNCPageControlContainer::ClassInfo(),
                      TTMSFNCPageControl::ClassInfo()});
 }
