@@ -11,6 +11,7 @@
 #include "fnc/TMSFNCPageControl.h"
 #include "fnc/TMSFNCSplitter.h"
 #include "fnc/TMSFNCStatusBar.h"
+#include "fnc/TMSFNCTaskDialog.h"
 #include "fnc/TMSFNCToolBar.h"
 #include "fnc/TMSFNCPersistence.h"
 #include "rtl/Streams.h"
@@ -79,5 +80,5 @@ void RegisterFncClasses() {
     RegisterClasses({TTMSFNCScaledBitmap::ClassInfo(), TTMSFNCToolBarButton::ClassInfo(), TTMSFNCToolBar::ClassInfo(),
                      TTMSFNCStatusBarPanel::ClassInfo(), TTMSFNCStatusBar::ClassInfo(), TTMSFNCSplitter::ClassInfo(),
                      TTMSFNCPageControlPage::ClassInfo(), TTMSFNCPageControlContainer::ClassInfo(),
-                     TTMSFNCPageControl::ClassInfo()});
+                     TTMSFNCPageControl::ClassInfo(), TTMSFNCTaskDialog::ClassInfo()});
 }
