@@ -8,6 +8,7 @@
 #include "fnc/TMSFNCComboBox.h"
 #include "fnc/TMSFNCEdit.h"
 #include "fnc/TMSFNCImage.h"
+#include "fnc/TMSFNCObjectInspector.h"
 #include "fnc/TMSFNCPageControl.h"
 #include "fnc/TMSFNCSplitter.h"
 #include "fnc/TMSFNCStatusBar.h"
@@ -81,4 +82,6 @@ void RegisterFncClasses() {
                      TTMSFNCStatusBarPanel::ClassInfo(), TTMSFNCStatusBar::ClassInfo(), TTMSFNCSplitter::ClassInfo(),
                      TTMSFNCPageControlPage::ClassInfo(), TTMSFNCPageControlContainer::ClassInfo(),
                      TTMSFNCPageControl::ClassInfo(), TTMSFNCTaskDialog::ClassInfo()});
+    RegisterClasses({TTMSFNCObjectInspectorColumn::ClassInfo(), TTMSFNCObjectInspectorGroup::ClassInfo(),
+                     TTMSFNCObjectInspector::ClassInfo()});
 }
