@@ -6,6 +6,7 @@
 #include "vcl/QtBridge.h"
 
 KIVO_BEGIN_CLASS(TTMSFNCButton, "VCL.TMSFNCButton")
+    c.Default("TabStop", true);
     KIVO_PROP(ModalResult).Default(0);
     KIVO_PROP(Text);
 KIVO_END_CLASS

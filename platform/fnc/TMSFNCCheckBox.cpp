@@ -5,6 +5,7 @@
 #include "vcl/QtBridge.h"
 
 KIVO_BEGIN_CLASS(TTMSFNCCheckBox, "VCL.TMSFNCCheckBox")
+    c.Default("TabStop", true);
     KIVO_PROP(Checked).Default(false);
     KIVO_PROP(Text);
     KIVO_PROP_FIELD(OnChange);

@@ -6,6 +6,7 @@
 #include "vcl/QtBridge.h"
 
 KIVO_BEGIN_CLASS(TTMSFNCComboBox, "VCL.TMSFNCComboBox")
+    c.Default("TabStop", true);
     KIVO_PROP(ItemIndex).Default(-1);
     KIVO_PROP(Items);
     KIVO_PROP(Style).Default(csDropDown);

@@ -45,19 +45,26 @@ void TTMSFNCCustomControl::LoadSettingsFromFile(const std::string& AFileName) {
 }
 
 void TTMSFNCCustomControl::SaveSettingsToStream(TStream* AStream, bool AAppearanceOnly) {
-    // Appearance-only saving is the pack's filter over the same writer.
-    (void)AAppearanceOnly;
-    TTMSFNCPersistence::SaveSettingsToStream(this, AStream, Owner());
+    if (!AStream) throw EArgumentException("SaveSettings: no stream");
+    TTMSFNCPropertyFilter filter;
+    if (AAppearanceOnly) filter = [this](const TPropInfo* AProp) { return IsAppearanceProperty(AProp->Name); };
+    const std::string text = TTMSFNCPersistence::SaveSettingsToString(this, Owner(), filter);
+    AStream->WriteBuffer(text.data(), static_cast<int64_t>(text.size()));
 }
 
 void TTMSFNCCustomControl::LoadSettingsFromStream(TStream* AStream) {
+    // Read as a form text is: an index may come before the list it points into, so what depends
+    // on other settings waits for Loaded.
     BeginUpdate();
+    SetStateFlag(csLoading, true);
     try {
         TTMSFNCPersistence::LoadSettingsFromStream(this, AStream, Owner());
     } catch (...) {
+        Loaded();
         EndUpdate();
         throw;
     }
+    Loaded();
     EndUpdate();
     Repaint();
 }

@@ -8,6 +8,7 @@
 #include "vcl/QtBridge.h"
 
 KIVO_BEGIN_CLASS(TTMSFNCEdit, "VCL.TMSFNCEdit")
+    c.Default("TabStop", true);
     KIVO_PROP(EditType).Default(etString);
     KIVO_PROP(ReadOnly).Default(false);
     KIVO_PROP(Text);

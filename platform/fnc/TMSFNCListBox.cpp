@@ -97,6 +97,7 @@ void TTMSFNCListBoxHeader::SetHeight(int AValue) {
 // [SECTION] TTMSFNCListBox
 
 KIVO_BEGIN_CLASS(TTMSFNCListBox, "VCL.TMSFNCListBox")
+    c.Default("TabStop", true);
     KIVO_PROP(Header);
     // The selection is the user's, not part of the design.
     KIVO_PROP(ItemIndex).Stored(false);

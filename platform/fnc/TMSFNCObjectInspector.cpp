@@ -241,6 +241,7 @@ std::string TTMSFNCObjectInspectorNode::Path() const {
 // [SECTION] The inspector: object, mode, columns
 
 KIVO_BEGIN_CLASS(TTMSFNCObjectInspector, "VCL.TMSFNCObjectInspector")
+    c.Default("TabStop", true);
     KIVO_PROP(ColumnSizing).Default(false);
     KIVO_PROP(Columns);
     KIVO_PROP(Groups);

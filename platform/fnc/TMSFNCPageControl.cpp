@@ -126,6 +126,7 @@ void TTMSFNCPageControlPages::Update(TCollectionItem* AItem) {
 // [SECTION] TTMSFNCPageControl: pages, activation, closing
 
 KIVO_BEGIN_CLASS(TTMSFNCPageControl, "VCL.TMSFNCPageControl")
+    c.Default("TabStop", true);
     KIVO_PROP(ActivePageIndex).Default(-1);
     KIVO_PROP(CloseAction).Default(ttcaFree);
     KIVO_PROP(CloseButtons).Default(false);
@@ -176,7 +177,15 @@ TTMSFNCPageControl::~TTMSFNCPageControl() {
 }
 
 void TTMSFNCPageControl::SetPages(TTMSFNCPageControlPages* AValue) {
-    FPages->Assign(AValue);
+    // The pages are replaced, their containers stay: the new pages take them over in order.
+    FKeepContainers = true;
+    try {
+        FPages->Assign(AValue);
+    } catch (...) {
+        FKeepContainers = false;
+        throw;
+    }
+    FKeepContainers = false;
     if (!IsLoading()) AttachContainers();
 }
 
@@ -223,7 +232,8 @@ void TTMSFNCPageControl::PageRemoving(TTMSFNCPageControlPage* APage) {
     // Handlers of the change below still find the page in the list: it counts as hidden already.
     APage->FVisible = false;
     if (APage == FActive) ChangeActive(nullptr);
-    if (container && !container->IsDestroying()) FreeWithContents(container);
+    // A form text being read replaces the pages but names the same containers again.
+    if (container && !container->IsDestroying() && !FKeepContainers && !IsLoading()) FreeWithContents(container);
 }
 
 void TTMSFNCPageControl::ControlRemoved(TControl* AControl) {
@@ -262,6 +272,8 @@ void TTMSFNCPageControl::SetActivePage(TTMSFNCPageControlPage* AValue) {
 void TTMSFNCPageControl::ChangeActive(TTMSFNCPageControlPage* APage) {
     const int previous = FActive ? FActive->Index() : -1;
     FActive = APage;
+    // Settings read later start from the page shown now.
+    if (!IsLoading()) FLoadedActiveIndex = FActive ? FActive->Index() : -1;
     UpdateTabs();
     ShowActiveContainer();
     if (!IsLoading()) OnChangePage(this, previous, FActive ? FActive->Index() : -1);
@@ -458,8 +470,8 @@ void TTMSFNCPageControl::Loaded() {
         active = Page(FLoadedActiveIndex);
     for (int i = 0; !active && i < PageCount(); ++i)
         if (Page(i)->Visible()) active = Page(i);
-    FLoadedActiveIndex = -1;
     FActive = active;
+    FLoadedActiveIndex = FActive ? FActive->Index() : -1;
     UpdateTabs();
     ShowActiveContainer();
 }

@@ -164,4 +164,5 @@ private:
     TTMSFNCPageControlCloseAction FCloseAction = ttcaFree;
     int FLoadedActiveIndex = -1;
     bool FUpdatingTabs = false;
+    bool FKeepContainers = false;
 };

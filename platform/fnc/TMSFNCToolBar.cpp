@@ -215,7 +215,7 @@ void TTMSFNCToolBarButton::Paint() {
     const bool hot = FHovered && Enabled();
     DrawFill(p, r, FDown && hot ? *FAppearance->DownFill() : hot ? *FAppearance->HoverFill() : *FAppearance->NormalFill());
     DrawStroke(p, r, hot ? *FAppearance->HoverStroke() : *FAppearance->NormalStroke());
-    QRect textRect = r.adjusted(4, 0, -4, 0);
+    QRect textRect = r.adjusted(3, 0, -3, 0);
     int flags = Qt::AlignCenter;
     if (const TTMSFNCScaledBitmap* item = CurrentItem()) {
         const QImage image = BitmapImage(*item->Bitmap());
@@ -234,9 +234,20 @@ void TTMSFNCToolBarButton::Paint() {
             flags = Qt::AlignLeft | Qt::AlignVCenter;
         }
     }
-    p.setFont(Widget()->font());
+    // A caption a little too wide for its fixed-width button is drawn a little smaller, not cut.
+    QFont font = Widget()->font();
+    const QString caption = QStr(Text());
+    const int needed = QFontMetrics(font).horizontalAdvance(caption);
+    if (needed > textRect.width() && needed > 0) {
+        const double shrink = std::max(0.8, double(textRect.width()) / needed);
+        if (font.pixelSize() > 0)
+            font.setPixelSize(std::max(1, int(font.pixelSize() * shrink)));
+        else
+            font.setPointSizeF(font.pointSizeF() * shrink);
+    }
+    p.setFont(font);
     p.setPen(Enabled() ? ToQColor(Font()->Color()) : QColor(150, 150, 150));
-    p.drawText(textRect, flags | Qt::TextSingleLine, QFontMetrics(Widget()->font()).elidedText(QStr(Text()), Qt::ElideRight, textRect.width()));
+    p.drawText(textRect, flags | Qt::TextSingleLine, QFontMetrics(font).elidedText(caption, Qt::ElideRight, textRect.width()));
 }
 
 bool TTMSFNCToolBarButton::WidgetEvent(QEvent* AEvent) {
