@@ -4,6 +4,8 @@
 
 #include "vcl/QtBridge.h"
 
+namespace fncdraw {
+
 void DrawFill(QPainter& APainter, const QRect& ARect, const TTMSFNCGraphicsFill& AFill) {
     switch (AFill.Kind()) {
         case gfkNone: return;
@@ -37,3 +39,5 @@ QImage BitmapImage(const TTMSFNCBitmap& ABitmap) {
     image.loadFromData(reinterpret_cast<const uchar*>(ABitmap.Data().data()), static_cast<int>(ABitmap.Data().size()));
     return image;
 }
+
+}  // namespace fncdraw

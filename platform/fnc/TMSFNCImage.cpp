@@ -73,7 +73,7 @@ TRect TTMSFNCImage::PictureRect() const {
 bool TTMSFNCImage::WidgetEvent(QEvent* AEvent) {
     if (AEvent->type() == QEvent::Paint) {
         QPainter p(Widget());
-        DrawFill(p, Widget()->rect(), *FFill);
+        fncdraw::DrawFill(p, Widget()->rect(), *FFill);
         const QImage& image = DecodedImage();
         if (!image.isNull()) {
             p.setRenderHint(QPainter::SmoothPixmapTransform, FStretch);
@@ -90,7 +90,7 @@ const QImage& TTMSFNCImage::DecodedImage() const {
     uint64_t sample = data.size();
     for (size_t i = 0; i < data.size(); i += std::max<size_t>(1, data.size() / 64)) sample = sample * 131 + data[i];
     if (!FCache || FCacheData != data.data() || FCacheSample != sample) {
-        FCache = std::make_unique<QImage>(BitmapImage(*FBitmap));
+        FCache = std::make_unique<QImage>(fncdraw::BitmapImage(*FBitmap));
         FCacheData = data.data();
         FCacheSample = sample;
     }

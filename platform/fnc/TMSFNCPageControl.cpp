@@ -238,13 +238,14 @@ void TTMSFNCPageControl::PageRemoving(TTMSFNCPageControlPage* APage) {
 
 void TTMSFNCPageControl::ControlRemoved(TControl* AControl) {
     TTMSFNCCustomControl::ControlRemoved(AControl);
-    if (IsDestroying() || !FPages) return;
-    // A container freed on its own takes its page with it.
+    if (!FPages) return;
+    // A container freed on its own takes its page with it; while the owner frees everything, the
+    // page only forgets it.
     for (int i = 0; i < FPages->Count(); ++i) {
         TTMSFNCPageControlPage* page = FPages->Items(i);
         if (static_cast<TControl*>(page->FContainer) != AControl) continue;
         page->FContainer = nullptr;
-        delete page;
+        if (!IsDestroying()) delete page;
         return;
     }
 }
@@ -358,7 +359,16 @@ void TTMSFNCPageControl::PagesChanged() {
 void TTMSFNCPageControl::UpdateTabs() {
     if (IsUpdating() || IsLoading() || IsDestroying()) return;
     FUpdatingTabs = true;
-    while (FTabBar->count() > 0) FTabBar->removeTab(FTabBar->count() - 1);
+    while (FTabBar->count() > 0) {
+        const int last = FTabBar->count() - 1;
+        // The close button may be the one whose click got us here: it goes once that click is over.
+        if (QWidget* close = FTabBar->tabButton(last, QTabBar::RightSide)) {
+            FTabBar->setTabButton(last, QTabBar::RightSide, nullptr);
+            close->hide();
+            close->deleteLater();
+        }
+        FTabBar->removeTab(last);
+    }
     for (int i = 0; i < PageCount(); ++i) {
         TTMSFNCPageControlPage* page = Page(i);
         if (!page->Visible()) continue;

@@ -102,7 +102,7 @@ bool TTMSFNCSplitter::WidgetEvent(QEvent* AEvent) {
     switch (AEvent->type()) {
         case QEvent::Paint: {
             QPainter p(Widget());
-            DrawFill(p, Widget()->rect(), *FFill);
+            fncdraw::DrawFill(p, Widget()->rect(), *FFill);
             // A grip of three dots in the middle shows where to take hold.
             p.setPen(Qt::NoPen);
             p.setBrush(QColor(140, 140, 140));

@@ -83,7 +83,7 @@ TRect TTMSFNCStatusBar::PanelRect(int AIndex) const {
 
 void TTMSFNCStatusBar::Paint() {
     QPainter p(Widget());
-    DrawFill(p, Widget()->rect(), *FFill);
+    fncdraw::DrawFill(p, Widget()->rect(), *FFill);
     if (FStroke->Kind() != gskNone) {
         p.setPen(ToQColor(FStroke->Color()));
         p.drawLine(0, 0, Width(), 0);

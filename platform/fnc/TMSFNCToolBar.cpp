@@ -213,12 +213,12 @@ void TTMSFNCToolBarButton::Paint() {
     QPainter p(Widget());
     const QRect r = Widget()->rect();
     const bool hot = FHovered && Enabled();
-    DrawFill(p, r, FDown && hot ? *FAppearance->DownFill() : hot ? *FAppearance->HoverFill() : *FAppearance->NormalFill());
-    DrawStroke(p, r, hot ? *FAppearance->HoverStroke() : *FAppearance->NormalStroke());
+    fncdraw::DrawFill(p, r, FDown && hot ? *FAppearance->DownFill() : hot ? *FAppearance->HoverFill() : *FAppearance->NormalFill());
+    fncdraw::DrawStroke(p, r, hot ? *FAppearance->HoverStroke() : *FAppearance->NormalStroke());
     QRect textRect = r.adjusted(3, 0, -3, 0);
     int flags = Qt::AlignCenter;
     if (const TTMSFNCScaledBitmap* item = CurrentItem()) {
-        const QImage image = BitmapImage(*item->Bitmap());
+        const QImage image = fncdraw::BitmapImage(*item->Bitmap());
         if (!image.isNull()) {
             // A bitmap made for a denser display is drawn at the size it stands for, and never
             // taller than the button.
@@ -396,8 +396,8 @@ void TTMSFNCToolBar::ShowOptionsMenu() {
 bool TTMSFNCToolBar::WidgetEvent(QEvent* AEvent) {
     if (AEvent->type() == QEvent::Paint) {
         QPainter p(Widget());
-        DrawFill(p, Widget()->rect(), *FAppearance->Fill());
-        DrawStroke(p, Widget()->rect(), *FAppearance->Stroke());
+        fncdraw::DrawFill(p, Widget()->rect(), *FAppearance->Fill());
+        fncdraw::DrawStroke(p, Widget()->rect(), *FAppearance->Stroke());
         return true;
     }
     return TTMSFNCCustomControl::WidgetEvent(AEvent);
