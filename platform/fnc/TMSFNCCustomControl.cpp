@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+#include "fnc/TMSFNCHTMLText.h"
 #include "fnc/TMSFNCPersistence.h"
 #include "rtl/Streams.h"
 
@@ -60,4 +61,7 @@ std::string TTMSFNCCustomControl::GetVersion() const { return "1.0.0.0"; }
 std::string TTMSFNCCustomControl::GetDocURL() const { return {}; }
 std::string TTMSFNCCustomControl::GetTipsURL() const { return {}; }
 
-void RegisterFncClasses() { RegisterClasses({TTMSFNCCustomControl::ClassInfo()}); }
+void RegisterFncClasses() {
+    RegisterClasses({TTMSFNCCustomControl::ClassInfo()});
+    RegisterClasses({TTMSFNCHTMLText::ClassInfo()});
+}
