@@ -4,6 +4,7 @@
 
 #include "fnc/TMSFNCHTMLText.h"
 #include "fnc/TMSFNCPersistence.h"
+#include "fnc/TMSFNCTreeView.h"
 #include "rtl/Streams.h"
 
 KIVO_BEGIN_CLASS(TTMSFNCCustomControl, "VCL.TMSFNCCustomControl")
@@ -63,5 +64,6 @@ std::string TTMSFNCCustomControl::GetTipsURL() const { return {}; }
 
 void RegisterFncClasses() {
     RegisterClasses({TTMSFNCCustomControl::ClassInfo()});
-    RegisterClasses({TTMSFNCHTMLText::ClassInfo()});
+    RegisterClasses({TTMSFNCHTMLText::ClassInfo(), TTMSFNCTreeView::ClassInfo(), TTMSFNCTreeViewColumn::ClassInfo(),
+                     TTMSFNCTreeViewNode::ClassInfo(), TTMSFNCTreeViewNodeValue::ClassInfo()});
 }
