@@ -4,6 +4,7 @@
 
 #include "fnc/TMSFNCHTMLText.h"
 #include "fnc/TMSFNCPersistence.h"
+#include "fnc/TMSFNCTableView.h"
 #include "fnc/TMSFNCTreeView.h"
 #include "rtl/Streams.h"
 
@@ -65,5 +66,6 @@ std::string TTMSFNCCustomControl::GetTipsURL() const { return {}; }
 void RegisterFncClasses() {
     RegisterClasses({TTMSFNCCustomControl::ClassInfo()});
     RegisterClasses({TTMSFNCHTMLText::ClassInfo(), TTMSFNCTreeView::ClassInfo(), TTMSFNCTreeViewColumn::ClassInfo(),
-                     TTMSFNCTreeViewNode::ClassInfo(), TTMSFNCTreeViewNodeValue::ClassInfo()});
+                     TTMSFNCTreeViewNode::ClassInfo(), TTMSFNCTreeViewNodeValue::ClassInfo(), TTMSFNCTableView::ClassInfo(),
+                     TTMSFNCTableViewItem::ClassInfo()});
 }
