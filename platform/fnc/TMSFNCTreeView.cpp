@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <set>
 
+#include "fnc/TMSFNCPersistence.h"
 #include "fnc/TMSFNCTreeViewWidget.h"
 #include "vcl/Clipbrd.h"
 #include "vcl/QtBridge.h"
@@ -57,6 +58,34 @@ TTMSFNCTreeView::~TTMSFNCTreeView() {
 }
 
 TTMSFNCTreeViewWidget* TTMSFNCTreeView::View() const { return static_cast<TTMSFNCTreeViewWidget*>(Widget()); }
+
+void TTMSFNCTreeView::Assign(TPersistent* ASource) {
+    auto* src = dynamic_cast<TTMSFNCTreeView*>(ASource);
+    if (!src) return TTMSFNCCustomControl::Assign(ASource);
+    BeginUpdate();
+    try {
+        FFilter.clear();
+        FFilterApplied = false;
+        FColumns->Assign(src->FColumns.get());
+        FNodes->Assign(src->FNodes.get());
+        FInteraction->Assign(src->FInteraction.get());
+        FNodesAppearance->Assign(src->FNodesAppearance.get());
+        SetDataString(src->DataString());
+        SetDataInteger(src->DataInteger());
+        SetDataBoolean(src->DataBoolean());
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
+}
+
+void TTMSFNCTreeView::LoadSettingsFromStream(TStream* AStream) {
+    std::unique_ptr<TTMSFNCTreeView> loaded(new TTMSFNCTreeView(nullptr));
+    TTMSFNCPersistence::LoadSettingsFromStream(loaded.get(), AStream, Owner());
+    Assign(loaded.get());
+    Repaint();
+}
 
 void TTMSFNCTreeView::Loaded() {
     TTMSFNCCustomControl::Loaded();
@@ -689,6 +718,5 @@ void TTMSFNCTreeView::UserExpanded(TTMSFNCTreeViewNode* ANode, bool AExpanded) {
 }
 
 void TTMSFNCTreeView::UserColumnResized(int AColumn, int AWidth) {
-    // The last column stretches to the edge; its width stays the one it was given.
-    if (AColumn >= 0 && AColumn < FColumns->Count() - 1) FColumns->Items(AColumn)->FWidth = AWidth;
+    if (AColumn >= 0 && AColumn < FColumns->Count()) FColumns->Items(AColumn)->FWidth = AWidth;
 }

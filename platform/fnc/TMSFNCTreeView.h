@@ -426,6 +426,13 @@ public:
     TTMSFNCTreeViewNodeColumnEvent OnAfterUnCheckNode;
     TTMSFNCTreeViewFilterSelectEvent OnFilterSelect;
 
+    // Copies another tree's columns, nodes (with their subtrees), options and data properties;
+    // name, place and events stay this tree's.
+    void Assign(TPersistent* ASource) override;
+    // Loads the settings saved by a tree view (this one or another): the JSON is read into a new,
+    // unowned tree first and copied over only when it was read completely, so a failure leaves this
+    // tree as it was and a saved Name never clashes with the components around this one.
+    void LoadSettingsFromStream(TStream* AStream) override;
     void Loaded() override;
 
 protected:

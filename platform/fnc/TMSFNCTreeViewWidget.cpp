@@ -178,7 +178,10 @@ QRect TTMSFNCTreeViewHeader::FilterButtonRect(int ALogicalIndex) const {
 }
 
 void TTMSFNCTreeViewHeader::paintSection(QPainter* APainter, const QRect& ARect, int ALogicalIndex) const {
+    // The style's header drawing leaves the painter clipped to nothing.
+    APainter->save();
     QHeaderView::paintSection(APainter, ARect, ALogicalIndex);
+    APainter->restore();
     const QRect button = FilterButtonRect(ALogicalIndex);
     if (button.isEmpty()) return;
     bool active = false;
@@ -207,7 +210,13 @@ void TTMSFNCTreeViewHeader::mousePressEvent(QMouseEvent* AEvent) {
         FTree->Dispatch([this, logical] { FTree->ShowFilterDropDown(logical); });
         return;
     }
+    FPressed = AEvent->button() == Qt::LeftButton;
     QHeaderView::mousePressEvent(AEvent);
+}
+
+void TTMSFNCTreeViewHeader::mouseReleaseEvent(QMouseEvent* AEvent) {
+    QHeaderView::mouseReleaseEvent(AEvent);
+    FPressed = false;
 }
 
 // [SECTION] Filter drop-down
@@ -279,7 +288,8 @@ void TTMSFNCTreeViewWidget::Attach(TTMSFNCTreeView* ATree) {
         if (FTree && !FTree->FSilent && !FTree->FResetOpen) FTree->Dispatch([this] { FTree->UserSelectionChanged(); });
     });
     QObject::connect(FHeader, &QHeaderView::sectionResized, this, [this](int ALogical, int, int ANewSize) {
-        if (FTree && !FApplyingColumns) FTree->UserColumnResized(ALogical, ANewSize);
+        // Only the user's drags count: the stretched last section follows the view's width.
+        if (FTree && !FApplyingColumns && FHeader->UserResizing()) FTree->UserColumnResized(ALogical, ANewSize);
     });
 }
 

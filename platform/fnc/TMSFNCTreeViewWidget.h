@@ -67,13 +67,17 @@ public:
     TTMSFNCTreeViewHeader(TTMSFNCTreeView* ATree, QWidget* AParent);
     // The filter button of a section, empty when the column has no filter.
     QRect FilterButtonRect(int ALogicalIndex) const;
+    // True while the user drags a section border.
+    bool UserResizing() const { return FPressed; }
 
 protected:
     void paintSection(QPainter* APainter, const QRect& ARect, int ALogicalIndex) const override;
     void mousePressEvent(QMouseEvent* AEvent) override;
+    void mouseReleaseEvent(QMouseEvent* AEvent) override;
 
 private:
     TTMSFNCTreeView* FTree;
+    bool FPressed = false;
 };
 
 // The drop-down of a column's filter: a search line above the column's values; "(All)" first.

@@ -241,6 +241,7 @@ TEST_F(TreeFixture, PopupMenuOpensOverANode) {
 
 TEST_F(TreeFixture, NodesDrawTheirMarkup) {
     Tree->Columns()->Items(0)->SetWidth(230);
+    Tree->Columns()->Items(0)->Filtering()->SetEnabled(true);
     Tree->NodesAppearance()->SetSelectionArea(tsaFromText);
     Tree->Font()->SetHeight(-15);
     Tree->BeginUpdate();
@@ -263,6 +264,10 @@ TEST_F(TreeFixture, NodesDrawTheirMarkup) {
     const QRect redRow = ToViewport(Tree->NodeRect(red)).translated(Viewport()->geometry().topLeft());
     EXPECT_GT(CountPixels(image, QRect(redRow.left(), redRow.top(), 230, redRow.height()), IsStrongRed), 30);
     EXPECT_EQ(CountPixels(image, QRect(redRow.left() + 235, redRow.top(), 200, redRow.height()), IsStrongRed), 0);
+    // The filter button of the first column's header.
+    const QHeaderView* header = View()->header();
+    const QPoint headerAt = header->mapTo(Tree->Widget(), QPoint(header->sectionSize(0) - 18, 4));
+    EXPECT_GT(CountPixels(image, QRect(headerAt, QSize(14, 14)), [](QRgb P) { return qGray(P) < 170; }), 12);
     // The group row's text runs on into the second column.
     const QRect groupRow = ToViewport(Tree->NodeRect(group)).translated(Viewport()->geometry().topLeft());
     EXPECT_GT(CountPixels(image, QRect(groupRow.left() + 240, groupRow.top(), 200, groupRow.height()), IsDark), 20);

@@ -70,8 +70,18 @@ TEST_F(TreeFixture, ColumnsShowInTheHeader) {
     // Column sizing lets the user drag the borders; the width the user gives is kept.
     Tree->Interaction()->SetColumnSizing(true);
     EXPECT_EQ(header->sectionResizeMode(0), QHeaderView::Interactive);
-    header->resizeSection(0, 150);
+    // Dragging the border between the first two sections 70 pixels to the left.
+    const int border = header->sectionViewportPosition(0) + header->sectionSize(0) - 1;
+    SendMouse(header->viewport(), QEvent::MouseButtonPress, QPoint(border, 5));
+    QMouseEvent drag(QEvent::MouseMove, QPointF(border - 70, 5), QPointF(header->viewport()->mapToGlobal(QPoint(border - 70, 5))),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(header->viewport(), &drag);
+    SendMouse(header->viewport(), QEvent::MouseButtonRelease, QPoint(border - 70, 5));
+    EXPECT_EQ(header->sectionSize(0), 150);
     EXPECT_EQ(c0->Width(), 150);
+    // Resizing the view stretches the last section without changing its width.
+    Tree->SetWidth(600);
+    EXPECT_EQ(Tree->Columns()->Items(2)->Width(), 100);
     c1->SetVisible(true);
     EXPECT_FALSE(header->isSectionHidden(1));
 }
