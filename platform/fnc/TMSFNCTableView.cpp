@@ -371,6 +371,7 @@ void TTMSFNCTableViewWidget::PaintRows() {
 // [SECTION] Table view
 
 KIVO_BEGIN_CLASS(TTMSFNCTableView, "VCL.TMSFNCTableView")
+    c.Default("TabStop", true);
     KIVO_PROP(Footer);
     KIVO_PROP(Header);
     KIVO_PROP(Interaction);
@@ -462,17 +463,13 @@ void TTMSFNCTableView::BarsChanged() {
     if (TTMSFNCTableViewWidget* v = View()) v->Relayout();
 }
 
-void TTMSFNCTableView::ItemDestroying(TTMSFNCTableViewItem* AItem) {
+void TTMSFNCTableView::ItemDestroying(TTMSFNCTableViewItem*) {
     if (IsDestroying()) return;
     // Indexes shift: the selection and the open detail go with any removal.
-    const int index = AItem->Index();
-    if (FDetailIndex >= 0 && (FDetailIndex == index || FDetailIndex > index)) {
-        if (FOpenDetail) FOpenDetail->Hide();
-        FOpenDetail = nullptr;
-        FDetailIndex = -1;
-    }
-    if (FSelectedIndex == index) FSelectedIndex = -1;
-    else if (FSelectedIndex > index) --FSelectedIndex;
+    if (FOpenDetail) FOpenDetail->Hide();
+    FOpenDetail = nullptr;
+    FDetailIndex = -1;
+    FSelectedIndex = -1;
     FRowsValid = false;
 }
 

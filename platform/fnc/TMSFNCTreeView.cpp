@@ -21,6 +21,7 @@
 // [SECTION] Construction
 
 KIVO_BEGIN_CLASS(TTMSFNCTreeView, "VCL.TMSFNCTreeView")
+    c.Default("TabStop", true);
     KIVO_PROP(Columns);
     KIVO_PROP(Interaction);
     KIVO_PROP(Nodes);
@@ -153,6 +154,8 @@ void TTMSFNCTreeView::RestoreViewState() {
     FKeptSelection.clear();
     FKeptFocus = nullptr;
     FSilent = silent;
+    if (TTMSFNCTreeViewNode* node = FPendingScroll.Node.Get()) ScrollToNode(node, FPendingScroll.IfNotVisible, FPendingScroll.Position);
+    FPendingScroll = {};
 }
 
 void TTMSFNCTreeView::NodesChanged() {
@@ -172,10 +175,12 @@ void TTMSFNCTreeView::NodeChanged(TTMSFNCTreeViewNode* ANode, bool ALayout) {
     TTMSFNCTreeViewModel* model = View()->Model();
     const QModelIndex first = model->IndexOf(ANode, 0);
     if (!first.isValid()) return;
-    if (ALayout)
+    if (ALayout) {
         model->RowChanged(first, model->IndexOf(ANode, DisplayColumnCount() - 1));
-    else
-        View()->viewport()->update(View()->visualRect(first).adjusted(-10000, 0, 10000, 0));
+        return;
+    }
+    const QRect r = View()->visualRect(first);
+    View()->viewport()->update(QRect(0, r.top(), View()->viewport()->width(), r.height()));
 }
 
 void TTMSFNCTreeView::ColumnsChanged() {
@@ -489,7 +494,11 @@ TTMSFNCTreeViewNode* TTMSFNCTreeView::NodeAt(int X, int Y) const {
 }
 
 void TTMSFNCTreeView::ScrollToNode(TTMSFNCTreeViewNode* ANode, bool AScrollIfNotVisible, TTMSFNCTreeViewNodeScrollPosition APosition) {
-    if (FResetOpen || !IsNodeVisible(ANode)) return;
+    if (FResetOpen) {
+        FPendingScroll = {ANode, AScrollIfNotVisible, APosition};
+        return;
+    }
+    if (!IsNodeVisible(ANode)) return;
     TTMSFNCTreeViewWidget* view = View();
     const QModelIndex index = view->Model()->IndexOf(ANode);
     if (AScrollIfNotVisible) {

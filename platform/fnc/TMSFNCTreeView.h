@@ -490,6 +490,12 @@ private:
     bool FSilent = false;  // changes made in code: the widget's signals raise no events
     std::vector<TWeakRef<TTMSFNCTreeViewNode>> FKeptSelection;
     TWeakRef<TTMSFNCTreeViewNode> FKeptFocus;
+    // A scroll asked for while the display list was being rebuilt, done once it is back.
+    struct TPendingScroll {
+        TWeakRef<TTMSFNCTreeViewNode> Node;
+        bool IfNotVisible = false;
+        TTMSFNCTreeViewNodeScrollPosition Position = tvnspTop;
+    } FPendingScroll;
     std::vector<TTMSFNCTreeViewFilterData> FFilter;
     bool FFilterApplied = false;
     std::vector<TTMSFNCTreeViewNode*> FShownRoots;

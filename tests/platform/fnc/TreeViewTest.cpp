@@ -168,6 +168,15 @@ TEST_F(TreeFixture, ScrollToNodeCentresANodeOutOfView) {
     EXPECT_EQ(Tree->NodeRect(near).Top, before.Top);
     Tree->ScrollToNode(near, false, tvnspTop);
     EXPECT_EQ(Tree->NodeRect(near).Top, area.Top);
+
+    // Asked for while the bracket rebuilds the display, the scroll happens when it closes.
+    Tree->BeginUpdate();
+    Tree->RemoveNode(Nodes["node0"]);
+    Tree->ScrollToNode(Nodes["node20"], true, tvnspMiddle);
+    Tree->EndUpdate();
+    const TRect back = Tree->NodeRect(Nodes["node20"]);
+    ASSERT_FALSE(back.IsEmpty());
+    EXPECT_LE(std::abs((back.Top + back.Bottom) / 2 - middle), back.Height());
 }
 
 TEST_F(TreeFixture, SelectingInCodeRaisesNoEvents) {
