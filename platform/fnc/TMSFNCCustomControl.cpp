@@ -9,6 +9,7 @@
 #include "fnc/TMSFNCEdit.h"
 #include "fnc/TMSFNCGrid.h"
 #include "fnc/TMSFNCGridDatabaseAdapter.h"
+#include "fnc/TMSFNCHTMLText.h"
 #include "fnc/TMSFNCImage.h"
 #include "fnc/TMSFNCObjectInspector.h"
 #include "fnc/TMSFNCPageControl.h"
@@ -17,6 +18,8 @@
 #include "fnc/TMSFNCTaskDialog.h"
 #include "fnc/TMSFNCToolBar.h"
 #include "fnc/TMSFNCPersistence.h"
+#include "fnc/TMSFNCTableView.h"
+#include "fnc/TMSFNCTreeView.h"
 #include "rtl/Streams.h"
 
 KIVO_BEGIN_CLASS(TTMSFNCCustomControl, "VCL.TMSFNCCustomControl")
@@ -93,4 +96,7 @@ void RegisterFncClasses() {
                      TTMSFNCPageControl::ClassInfo(), TTMSFNCTaskDialog::ClassInfo()});
     RegisterClasses({TTMSFNCObjectInspectorColumn::ClassInfo(), TTMSFNCObjectInspectorGroup::ClassInfo(),
                      TTMSFNCObjectInspector::ClassInfo()});
+    RegisterClasses({TTMSFNCHTMLText::ClassInfo(), TTMSFNCTreeView::ClassInfo(), TTMSFNCTreeViewColumn::ClassInfo(),
+                     TTMSFNCTreeViewNode::ClassInfo(), TTMSFNCTreeViewNodeValue::ClassInfo(), TTMSFNCTableView::ClassInfo(),
+                     TTMSFNCTableViewItem::ClassInfo()});
 }
