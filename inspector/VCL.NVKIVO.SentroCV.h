@@ -3,4 +3,5 @@
 #pragma once
 
 #include "inspector/VCL.NVKIVO.SentroCV.DetailPane.h"
+#include "inspector/VCL.NVKIVO.SentroCV.NavTree.h"
 #include "inspector/VCL.NVKIVO.SentroCV.ToolPage.h"

@@ -343,6 +343,10 @@ public:
     // Orders the nodes by the plain text of AColumn, with ARecurse at every level; stable.
     void Sort(int AColumn = 0, bool ARecurse = true, bool ACaseSensitive = false,
               TTMSFNCTreeViewNodesSortMode AMode = nsmAscending);
+    // The same for the children of one node (with ARecurse their descendants too); the node itself
+    // keeps its place.
+    void SortNode(TTMSFNCTreeViewNode* ANode, int AColumn = 0, bool ARecurse = true, bool ACaseSensitive = false,
+                  TTMSFNCTreeViewNodesSortMode AMode = nsmAscending);
 
     // -- traversal, in display order (parents before children, siblings in order)
     TTMSFNCTreeViewNode* GetFirstNode() const;
@@ -406,6 +410,11 @@ public:
     // -- what the user does, for callers that drive the control
     // A mouse click on the node: selects it (raising OnAfterSelectNode) and raises OnNodeClick.
     void ClickNode(TTMSFNCTreeViewNode* ANode);
+    // The pointer moving onto the node's row (nullptr: off the rows): OnNodeMouseLeave for the node
+    // it leaves, then OnNodeMouseEnter; nothing when it stays on the same node.
+    void HoverNode(TTMSFNCTreeViewNode* ANode);
+    // The node under the pointer, or nullptr.
+    TTMSFNCTreeViewNode* HoveredNode() const { return FHoverNode; }
     // Checks / unchecks the node's check box in AColumn and raises OnAfterCheckNode / OnAfterUnCheckNode;
     // setting Checked on a node raises nothing.
     void CheckNode(TTMSFNCTreeViewNode* ANode, int AColumn);
