@@ -104,6 +104,9 @@ void TNVCVInspectLog::CreateDetailControls() {
     FDetailImage->SetParent(FTableView);
     FDetailImage->SetCenter(true);
     FDetailImage->SetAutoSize(true);
+    // A screenshot larger than the detail area is shown whole, scaled down.
+    FDetailImage->SetStretch(true);
+    FDetailImage->SetShrinkOnly(true);
     FDetailImagePopup = new TNVPopupMenu(FOwner);
     TNotifyEvent copy;
     copy.Bind(this, &TNVCVInspectLog::CopyDetailImage, "CopyDetailImage");
@@ -209,6 +212,7 @@ bool TNVCVInspectLog::LoadInfoTree(TTMSFNCTableViewItem* AItem) {
         FSession->InfoStreamByHeader(step->InfoStreamHeader(), raw);
         stream.reset(raw);
         FDetailTree->LoadSettingsFromStream(stream.get());
+        FDetailTree->ExpandAll();
         return true;
     } catch (const std::exception&) {
         Log("Failed to load info tree from store" + step->InfoStreamHeader()->InfoStreamFileName());

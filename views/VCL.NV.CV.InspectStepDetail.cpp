@@ -101,11 +101,12 @@ void TNVCVInspectStepDetail::CreateColumn(TNVLayout* AColumn, const std::string&
     ANoiseLevel->SetText(std::to_string(DefaultDiffNoiseLevel));
     ANoiseLevel->Hide();
 
-    // Stretched to the column (keeping its proportions), so that the whole screen is in view.
+    // Scaled down to the column (keeping its proportions) when larger, so the whole screen is in view.
     AImage = new TTMSFNCImage(FOwner);
     AImage->SetParent(AColumn);
     AImage->SetAlign(TNVAlign::GetAlign(TNVControlAlignment::caClient));
     AImage->SetStretch(true);
+    AImage->SetShrinkOnly(true);
 
     AMenu = new TNVPopupMenu(FOwner);
     TNotifyEvent copy;

@@ -27,6 +27,7 @@ KIVO_BEGIN_CLASS(TTMSFNCImage, "VCL.TMSFNCImage")
     KIVO_PROP(Bitmap);
     KIVO_PROP(Center).Default(false);
     KIVO_PROP(Fill);
+    KIVO_PROP(ShrinkOnly).Default(false);
     KIVO_PROP(Stretch).Default(false);
 KIVO_END_CLASS
 
@@ -86,6 +87,11 @@ void TTMSFNCImage::SetStretch(bool AValue) {
     Invalidate();
 }
 
+void TTMSFNCImage::SetShrinkOnly(bool AValue) {
+    FShrinkOnly = AValue;
+    Invalidate();
+}
+
 void TTMSFNCImage::PictureChanged() {
     // An aligned control keeps the size its alignment gives it.
     if (FAutoSize && !IsLoading() && FBitmap->Width() > 0 && (Align() == alNone || Align() == alCustom))
@@ -102,7 +108,8 @@ TRect TTMSFNCImage::PictureRect() const {
     const int w = FBitmap->Width(), h = FBitmap->Height();
     if (w <= 0 || h <= 0) return {};
     if (FStretch) {
-        const double scale = std::min(double(Width()) / w, double(Height()) / h);
+        double scale = std::min(double(Width()) / w, double(Height()) / h);
+        if (FShrinkOnly) scale = std::min(scale, 1.0);
         const int sw = static_cast<int>(w * scale), sh = static_cast<int>(h * scale);
         return Bounds((Width() - sw) / 2, (Height() - sh) / 2, sw, sh);
     }
@@ -139,7 +146,7 @@ const QImage& TTMSFNCImage::DecodedImage() const {
 }
 
 bool TTMSFNCImage::IsAppearanceProperty(std::string_view APropName) const {
-    for (std::string_view name : {"Center", "Stretch"})
+    for (std::string_view name : {"Center", "ShrinkOnly", "Stretch"})
         if (SameText(APropName, name)) return true;
     return TTMSFNCCustomControl::IsAppearanceProperty(APropName);
 }

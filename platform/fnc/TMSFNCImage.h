@@ -34,6 +34,9 @@ public:
     void SetAutoSize(bool AValue);
     bool Stretch() const { return FStretch; }
     void SetStretch(bool AValue);
+    // With Stretch: a picture that fits is drawn at its own size, only a larger one is scaled down.
+    bool ShrinkOnly() const { return FShrinkOnly; }
+    void SetShrinkOnly(bool AValue);
     TTMSFNCGraphicsFill* Fill() const { return FFill.get(); }
     void SetFill(TTMSFNCGraphicsFill* AValue) { FFill->Assign(AValue); }
     // Where the picture is drawn, in the control's coordinates (empty without a picture).
@@ -63,4 +66,5 @@ private:
     bool FCenter = false;
     bool FAutoSize = false;
     bool FStretch = false;
+    bool FShrinkOnly = false;
 };

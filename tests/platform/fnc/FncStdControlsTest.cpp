@@ -232,6 +232,11 @@ TEST_F(FncFixture, ImageMarksFollowThePictureWhereverItIsDrawnAndGoWithIt) {
     image->SetCenter(true);
     image->SetStretch(false);  // full size, centred: the picture starts at (-100, 0)
     EXPECT_EQ(image->MarkRect(0), Rect(0, 20, 40, 60));
+    image->SetStretch(true);
+    image->SetShrinkOnly(true);  // too large: still shrunk to fit
+    EXPECT_EQ(image->MarkRect(0), Rect(50, 35, 70, 55));
+    image->SetBounds(0, 0, 800, 300);  // room enough: drawn at its own size, centred
+    EXPECT_EQ(image->PictureRect(), Bounds(200, 100, 400, 100));
     TTMSFNCBitmap other(SolidPng(40, 40, clWhite));
     image->SetBitmap(&other);
     EXPECT_TRUE(image->Marks().empty());
