@@ -2,5 +2,7 @@
 #include "UnitEnvironment.h"
 #include "model/VCL.NV.Logger.h"
 #include "model/VCL.NVKIVO.Registry.h"
+#include "inspector/VCL.NV.KIVO.DT.Sentro.h"
 
-static const bool units = RegisterTestUnits({&VCL_NV_Logger_Unit, &VCL_NVKIVO_Registry_Unit});
+static const bool units =
+    RegisterTestUnits({&VCL_NV_Logger_Unit, &VCL_NVKIVO_Registry_Unit, &VCL_NV_KIVO_DT_Sentro_Unit});
