@@ -290,26 +290,26 @@ TNVSRepoLabel* TNVSTransformBase::AddRepoLabel(const std::string& ALabel) { retu
 // -- Class descriptors -------------------------------------------------------------------------
 
 KIVO_BEGIN_CLASS(TNVSRepoBase, "VCL.NV.SupportTypes")
-    c.Prop("Text1", &TNVSRepoBase::Text1, nullptr);
-    c.Prop("Text2", &TNVSRepoBase::Text2, nullptr);
-    c.Prop("ItemCount", &TNVSRepoBase::ItemCount, nullptr);
+    KIVO_PROP_RO(Text1);
+    KIVO_PROP_RO(Text2);
+    KIVO_PROP_RO(ItemCount);
 KIVO_END_CLASS
 KIVO_IMPLEMENT_CLASS(TNVSRepoLabel, "VCL.NV.SupportTypes")
 KIVO_BEGIN_CLASS(TNVSupportRepoCompRef, "VCL.NV.SupportTypes")
-    c.Prop("AppCompPath", &TNVSupportRepoCompRef::AppCompPath, nullptr);
-    c.Prop("AppCompLevel", &TNVSupportRepoCompRef::AppCompLevel, nullptr);
-    c.Prop("AppCompHash", &TNVSupportRepoCompRef::AppCompHash, nullptr);
-    c.Prop("AppCompRestorePath", &TNVSupportRepoCompRef::AppCompRestorePath, nullptr);
+    KIVO_PROP_RO(AppCompPath);
+    KIVO_PROP_RO(AppCompLevel);
+    KIVO_PROP_RO(AppCompHash);
+    KIVO_PROP_RO(AppCompRestorePath);
 KIVO_END_CLASS
 KIVO_IMPLEMENT_CLASS(TNVSupportRepoItem, "VCL.NV.SupportTypes")
 KIVO_BEGIN_CLASS(TNVSAppReference, "VCL.NV.SupportTypes")
-    c.Prop("AppName", &TNVSAppReference::AppName, &TNVSAppReference::SetAppName);
-    c.Prop("AppAlias", &TNVSAppReference::AppAlias, &TNVSAppReference::SetAppAlias);
+    KIVO_PROP(AppName);
+    KIVO_PROP(AppAlias);
 KIVO_END_CLASS
 KIVO_BEGIN_CLASS(TNVSRepoRoot, "VCL.NV.SupportTypes")
-    c.Prop("DisplayName", &TNVSRepoRoot::DisplayName, nullptr);
+    KIVO_PROP_RO(DisplayName);
 KIVO_END_CLASS
 KIVO_IMPLEMENT_CLASS(TNVSInspectToolBase, "VCL.NV.SupportTypes")
 KIVO_BEGIN_CLASS(TNVSTransformBase, "VCL.NV.SupportTypes")
-    c.Prop("TransClassName", &TNVSTransformBase::TransClassName, nullptr);
+    KIVO_PROP_RO(TransClassName);
 KIVO_END_CLASS

@@ -20,15 +20,15 @@ void CheckFileNamePart(const std::string& AName) {
 }  // namespace
 
 KIVO_BEGIN_CLASS(TNVSSession, "VCL.NV.SupportSession")
-    c.Prop("StartTime", &TNVSSession::StartTime, nullptr);
-    c.Prop("EndTime", &TNVSSession::EndTime, nullptr);
-    c.Prop("Steps", &TNVSSession::Steps, nullptr);
-    c.Prop("ApplicationName", &TNVSSession::ApplicationName, nullptr);
-    c.Prop("OSInfo", &TNVSSession::OSInfo, nullptr);
-    c.Prop("PathInfo", &TNVSSession::PathInfo, nullptr);
-    c.Prop("BuildInfo", &TNVSSession::BuildInfo, nullptr);
-    c.Prop("AppInfo", &TNVSSession::AppInfo, nullptr);
-    c.Prop("TimeInfo", &TNVSSession::TimeInfo, nullptr);
+    KIVO_PROP_RO(StartTime);
+    KIVO_PROP_RO(EndTime);
+    KIVO_PROP_RO(Steps);
+    KIVO_PROP_RO(ApplicationName);
+    KIVO_PROP_RO(OSInfo);
+    KIVO_PROP_RO(PathInfo);
+    KIVO_PROP_RO(BuildInfo);
+    KIVO_PROP_RO(AppInfo);
+    KIVO_PROP_RO(TimeInfo);
 KIVO_END_CLASS
 
 void TNVSSession::RegisterJSONDependency() {

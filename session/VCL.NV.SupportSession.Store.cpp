@@ -55,23 +55,23 @@ private:
 // [SECTION] Class descriptors
 
 KIVO_BEGIN_CLASS(TNVSupSessionStepInfo, kUnit)
-    c.Prop("ID", &TNVSupSessionStepInfo::ID, &TNVSupSessionStepInfo::SetID);
-    c.Prop("ClassTypeName", &TNVSupSessionStepInfo::ClassTypeName, &TNVSupSessionStepInfo::SetClassTypeName);
+    KIVO_PROP(ID);
+    KIVO_PROP(ClassTypeName);
 KIVO_END_CLASS
 
 KIVO_BEGIN_CLASS(TNVSupSessionManifest, kUnit)
-    c.Prop("StartTime", &TNVSupSessionManifest::StartTime, &TNVSupSessionManifest::SetStartTime);
-    c.Prop("EndTime", &TNVSupSessionManifest::EndTime, &TNVSupSessionManifest::SetEndTime);
-    c.Prop("Bitmaps", &TNVSupSessionManifest::Bitmaps, nullptr);
-    c.Prop("InfoStreams", &TNVSupSessionManifest::InfoStreams, nullptr);
-    c.Prop("StepInfos", &TNVSupSessionManifest::StepInfos, nullptr);
-    c.Prop("ApplicationName", &TNVSupSessionManifest::ApplicationName, &TNVSupSessionManifest::SetApplicationName);
+    KIVO_PROP(StartTime);
+    KIVO_PROP(EndTime);
+    KIVO_PROP_RO(Bitmaps);
+    KIVO_PROP_RO(InfoStreams);
+    KIVO_PROP_RO(StepInfos);
+    KIVO_PROP(ApplicationName);
 KIVO_END_CLASS
 
 KIVO_BEGIN_CLASS(TNVSupSessionInfo, kUnit)
-    c.Prop("Version", &TNVSupSessionInfo::Version);
-    c.Prop("StartTime", &TNVSupSessionInfo::StartTime);
-    c.Prop("ApplicationName", &TNVSupSessionInfo::ApplicationName);
+    KIVO_PROP_FIELD(Version);
+    KIVO_PROP_FIELD(StartTime);
+    KIVO_PROP_FIELD(ApplicationName);
 KIVO_END_CLASS
 
 KIVO_IMPLEMENT_CLASS(TNVSupSessionStore, kUnit)

@@ -4,14 +4,14 @@
 #include "data/SQLiteDb.h"
 
 KIVO_BEGIN_CLASS(TFDMetaInfoQuery, "FireDAC.Comp.Client")
-    c.Prop("BaseObjectName", &TFDMetaInfoQuery::BaseObjectName);
-    c.Prop("CatalogName", &TFDMetaInfoQuery::CatalogName);
-    c.Prop("MetaInfoKind", &TFDMetaInfoQuery::MetaInfoKind, &TFDMetaInfoQuery::SetMetaInfoKind).Default(mkNone);
-    c.Prop("ObjectName", &TFDMetaInfoQuery::ObjectName);
-    c.Prop("ObjectScopes", &TFDMetaInfoQuery::ObjectScopes).Default(TFDPhysObjectScopes{osMy}.Bits());
-    c.Prop("SchemaName", &TFDMetaInfoQuery::SchemaName);
-    c.Prop("TableKinds", &TFDMetaInfoQuery::TableKinds).Default(TFDPhysTableKinds{tkSynonym, tkTable, tkView}.Bits());
-    c.Prop("Wildcard", &TFDMetaInfoQuery::Wildcard);
+    KIVO_PROP_FIELD(BaseObjectName);
+    KIVO_PROP_FIELD(CatalogName);
+    KIVO_PROP(MetaInfoKind).Default(mkNone);
+    KIVO_PROP_FIELD(ObjectName);
+    KIVO_PROP_FIELD(ObjectScopes).Default(TFDPhysObjectScopes{osMy}.Bits());
+    KIVO_PROP_FIELD(SchemaName);
+    KIVO_PROP_FIELD(TableKinds).Default(TFDPhysTableKinds{tkSynonym, tkTable, tkView}.Bits());
+    KIVO_PROP_FIELD(Wildcard);
 KIVO_END_CLASS
 
 namespace {

@@ -27,8 +27,8 @@ void TPersistent::DefineProperties(TFiler*) {}
 // [SECTION] TComponent
 
 KIVO_BEGIN_CLASS(TComponent, "System.Classes")
-    c.Prop("Name", &TComponent::Name, &TComponent::SetName).Stored(false);  // written in the object header
-    c.Prop("Tag", &TComponent::Tag, &TComponent::SetTag).Default(0);
+    KIVO_PROP(Name).Stored(false);  // written in the object header
+    KIVO_PROP(Tag).Default(0);
 KIVO_END_CLASS
 
 TComponent::TComponent(TComponent* AOwner) {

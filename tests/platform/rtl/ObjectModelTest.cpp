@@ -39,20 +39,20 @@ public:
 }  // namespace
 
 KIVO_BEGIN_CLASS(TWidgetPart, "Test.Units")
-    c.Prop("Size", &TWidgetPart::Size).Default(8);
+    KIVO_PROP_FIELD(Size).Default(8);
 KIVO_END_CLASS
 
 KIVO_BEGIN_CLASS(TGadget, "Test.Units")
-    c.Prop("Caption", &TGadget::Caption);
-    c.Prop("Shade", &TGadget::Shade).Default(shMedium);
-    c.Prop("Shades", &TGadget::Shades);
-    c.Prop("Color", &TGadget::Color);
-    c.Prop("Stamp", &TGadget::Stamp);
-    c.Prop("Ratio", &TGadget::Ratio);
-    c.Prop("Active", &TGadget::Active).Default(0);
-    c.Prop("Big", &TGadget::Big);
-    c.Prop("OnPing", &TGadget::OnPing);
-    c.Prop("Part", &TGadget::Part, nullptr);
+    KIVO_PROP_FIELD(Caption);
+    KIVO_PROP_FIELD(Shade).Default(shMedium);
+    KIVO_PROP_FIELD(Shades);
+    KIVO_PROP_FIELD(Color);
+    KIVO_PROP_FIELD(Stamp);
+    KIVO_PROP_FIELD(Ratio);
+    KIVO_PROP_FIELD(Active).Default(false);
+    KIVO_PROP_FIELD(Big);
+    KIVO_PROP_FIELD(OnPing);
+    KIVO_PROP_RO(Part);
     c.Method("Ping", &TGadget::Ping);
     c.Method("NotAHandler", &TGadget::NotAHandler);
 KIVO_END_CLASS
@@ -291,7 +291,7 @@ public:
 }  // namespace
 
 KIVO_BEGIN_CLASS(TLinkNode, "Test.Units")
-    c.Prop("Next", &TLinkNode::Next);
+    KIVO_PROP_FIELD(Next);
 KIVO_END_CLASS
 
 TEST(ObjectModel, ClassMayPublishAPropertyOfItsOwnType) {
