@@ -536,5 +536,7 @@ private:
     bool FEditing = false;
 };
 
-// Registers every class of the data layer for form-file reading. Safe to call more than once.
+// The classes of the data layer that form texts name by class; RegisterDataClasses registers them.
+// Safe to call more than once.
+std::vector<TClass> DataClasses();
 void RegisterDataClasses();

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+#include "fnc/TMSFNCBitmapContainer.h"
 #include "fnc/TMSFNCPersistence.h"
 #include "rtl/Streams.h"
 
@@ -60,4 +61,11 @@ std::string TTMSFNCCustomControl::GetVersion() const { return "1.0.0.0"; }
 std::string TTMSFNCCustomControl::GetDocURL() const { return {}; }
 std::string TTMSFNCCustomControl::GetTipsURL() const { return {}; }
 
-void RegisterFncClasses() { RegisterClasses({TTMSFNCCustomControl::ClassInfo()}); }
+std::vector<TClass> FncClasses() {
+    return {
+        TTMSFNCCustomControl::ClassInfo(),
+        TTMSFNCBitmapContainer::ClassInfo(), TTMSFNCBitmapItem::ClassInfo(), TTMSFNCBitmap::ClassInfo(),
+    };
+}
+
+void RegisterFncClasses() { RegisterClasses(FncClasses()); }

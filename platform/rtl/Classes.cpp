@@ -340,6 +340,10 @@ void RegisterClasses(std::initializer_list<TClass> AClasses) {
     for (TClass c : AClasses) RegisterClass(c);
 }
 
+void RegisterClasses(const std::vector<TClass>& AClasses) {
+    for (TClass c : AClasses) RegisterClass(c);
+}
+
 void UnRegisterClass(TClass AClass) {
     if (!AClass) return;
     auto& r = Classes();

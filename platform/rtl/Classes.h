@@ -192,6 +192,12 @@ public:
 
 void RegisterClass(TClass AClass);
 void RegisterClasses(std::initializer_list<TClass> AClasses);
+void RegisterClasses(const std::vector<TClass>& AClasses);
 void UnRegisterClass(TClass AClass);
 TClass GetClass(std::string_view AClassName);   // nullptr when not registered
 TClass FindClass(std::string_view AClassName);  // raises EClassNotFound "Class %s not found"
+
+// The classes of this library that form texts and the record JSON form name (components, string
+// lists, collections); RegisterRtlClasses registers them. Each platform library has such a pair.
+std::vector<TClass> RtlClasses();
+void RegisterRtlClasses();

@@ -128,14 +128,13 @@ void QueueOnMainThread(std::function<void()> AHandler) {
 
 bool IsMainThread() { return QtApp && QThread::currentThread() == QtApp->thread(); }
 
-void InitializePlatform(int& AArgc, char** AArgv) {
+void InitializeApplication(int& AArgc, char** AArgv) {
     if (!QtApp) QtApp = new QApplication(AArgc, AArgv);
-    RegisterVclClasses();
     if (!Screen) Screen = new TScreen(nullptr);
     if (!Application) Application = new TApplication(nullptr);
 }
 
-void FinalizePlatform() {
+void FinalizeApplication() {
     delete Application;
     Application = nullptr;
     delete Screen;

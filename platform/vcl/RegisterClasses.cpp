@@ -1,5 +1,4 @@
-// One place that registers the platform's component classes and form-text names, called from
-// InitializePlatform.
+// One place that registers this library's component classes and form-text names.
 //
 // A new control, in the shape of Mask.h / Mask.cpp:
 //  1. Header: a comment on the unit's role and one on the class; `KIVO_CLASS(TFoo, TParent)`; a
@@ -39,8 +38,8 @@ TComponent* FindFormOrDataModule(const std::string& AName) {
 }
 }  // namespace
 
-void RegisterVclClasses() {
-    RegisterClasses({
+std::vector<TClass> VclClasses() {
+    return {
         TApplication::ClassInfo(), TScreen::ClassInfo(), TDataModule::ClassInfo(), TTimer::ClassInfo(),
         TForm::ClassInfo(), TFrame::ClassInfo(),
         TPanel::ClassInfo(), TGridPanel::ClassInfo(), TSplitter::ClassInfo(),
@@ -52,7 +51,11 @@ void RegisterVclClasses() {
         // Persistent parts that form texts name by class
         TFont::ClassInfo(), TMargins::ClassInfo(), TBitmap::ClassInfo(), TPngImage::ClassInfo(),
         TColumnItem::ClassInfo(), TRowItem::ClassInfo(), TControlItem::ClassInfo(),
-    });
+    };
+}
+
+void RegisterVclClasses() {
+    RegisterClasses(VclClasses());
     RegisterIntegerConsts("TFontCharset", {{"ANSI_CHARSET", ANSI_CHARSET}, {"DEFAULT_CHARSET", DEFAULT_CHARSET},
                                            {"SYMBOL_CHARSET", SYMBOL_CHARSET}, {"OEM_CHARSET", OEM_CHARSET}});
     RegisterFindGlobalComponentProc(&FindFormOrDataModule);

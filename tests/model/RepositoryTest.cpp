@@ -229,7 +229,6 @@ KIVO_IMPLEMENT_CLASS(TOddRoot, "Test.Repository")
 class RepositoryTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        RegisterDataClasses();
         RegisterClasses({TfrmRepo::ClassInfo(), TdmRepo::ClassInfo()});
         RegisterFormText("TfrmRepo", FormText);
         RegisterFormText("TdmRepo", ModuleText);

@@ -3,14 +3,35 @@
 
 #include <cstdlib>
 
-#include "rtl/UnitInit.h"
+#include "TestUnits.h"
+#include "init/PlatformInit.h"
 #include "vcl/Application.h"
+
+namespace {
+// Runs the executable's units around the tests (not when tests are only listed).
+class TUnitsEnvironment : public ::testing::Environment {
+public:
+    explicit TUnitsEnvironment(std::vector<const TUnitInit*> AUnits) : FUnits(std::move(AUnits)) {}
+    void SetUp() override {
+        for (const TUnitInit* u : FUnits)
+            if (u->Initialize) u->Initialize();
+    }
+    void TearDown() override {
+        for (auto it = FUnits.rbegin(); it != FUnits.rend(); ++it)
+            if ((*it)->Finalize) (*it)->Finalize();
+    }
+
+private:
+    std::vector<const TUnitInit*> FUnits;
+};
+}  // namespace
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     InitializePlatform(argc, argv);
     Application->ShowExceptionHook = nullptr;  // no message boxes in tests
+    ::testing::AddGlobalTestEnvironment(new TUnitsEnvironment(TestUnits()));
     const int rc = RUN_ALL_TESTS();
     RunUnitFinalizations();
     FinalizePlatform();

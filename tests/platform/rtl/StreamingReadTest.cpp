@@ -13,10 +13,7 @@ namespace {
 
 class Streaming : public ::testing::Test {
 protected:
-    void SetUp() override {
-        RegisterStreamingTestClasses();
-        StrmLoadLog().clear();
-    }
+    void SetUp() override { StrmLoadLog().clear(); }
 };
 
 void ForEachComponent(TComponent* AComponent, const std::function<void(TComponent*)>& AProc) {

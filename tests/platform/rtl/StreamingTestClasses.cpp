@@ -173,7 +173,7 @@ static const char* const kDerivedFormText = R"(inherited DerivedForm: TStrmDeriv
 end
 )";
 
-void RegisterStreamingTestClasses() {
+static void RegisterStreamingTestClasses() {
     RegisterClasses({TStrmGadget::ClassInfo(), TStrmWidget::ClassInfo(), TStrmForm::ClassInfo(), TStrmBaseForm::ClassInfo(),
                      TStrmDerivedForm::ClassInfo(), TStrmEmbeddedForm::ClassInfo(), TStrmFrame::ClassInfo(),
                      TStrmFont::ClassInfo(), TStrmPlainFrame::ClassInfo()});
@@ -182,3 +182,5 @@ void RegisterStreamingTestClasses() {
     RegisterFormText("TStrmDerivedForm", kDerivedFormText);
     RegisterFormText("TStrmPlainFrame", "object PlainFrame: TStrmPlainFrame\n  object PlainButton: TStrmWidget\n    Count = 4\n  end\nend");
 }
+
+const TUnitInit StreamingTestClasses_Unit = {"Test.Streaming", &RegisterStreamingTestClasses, nullptr};

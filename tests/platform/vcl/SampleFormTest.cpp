@@ -29,7 +29,6 @@ TEST(SampleForm, BuiltInCodeLaysOutByTheClassicRules) {
 }
 
 TEST(SampleForm, ReadFromItsFormTextLaysOutTheSameAndBindsItsHandlers) {
-    RegisterSampleClasses();
     TSampleMainForm* form = nullptr;
     Application->CreateForm(form);  // OnCreate makes "Label" the current page
     form->Show();

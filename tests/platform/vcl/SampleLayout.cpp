@@ -261,10 +261,12 @@ KIVO_END_CLASS
 KIVO_IMPLEMENT_CLASS(TSampleFramed, "SampleLayout")
 KIVO_IMPLEMENT_CLASS(TSampleSubFramed, "SampleLayout")
 
-void RegisterSampleClasses() {
+static void RegisterSampleClasses() {
     RegisterClasses({TSampleMainForm::ClassInfo(), TSampleFramed::ClassInfo(), TSampleSubFramed::ClassInfo()});
     RegisterEmbeddedFormTexts_kivo_platform_tests();
 }
+
+const TUnitInit SampleLayout_Unit = {"Test.SampleLayout", &RegisterSampleClasses, nullptr};
 
 TSampleMainForm::TSampleMainForm(TComponent* AOwner) : TForm(AOwner) { InitInheritedComponent(this, TForm::ClassInfo()); }
 

@@ -2,6 +2,7 @@
 // the bounds its aligned controls must get.
 #pragma once
 
+#include "rtl/UnitInit.h"
 #include "vcl/Forms.h"
 
 // Builds the main form, its pages, panels, labels, memos and the nested frames in code.
@@ -41,4 +42,5 @@ public:
     explicit TSampleSubFramed(TComponent* AOwner);
 };
 
-void RegisterSampleClasses();
+// Registers the sample classes and the form texts embedded in this executable.
+extern const TUnitInit SampleLayout_Unit;
