@@ -163,7 +163,7 @@ public:
     explicit TStringField(TComponent* AOwner) : TField(AOwner, ftString) { SetSize(20); }
 
 protected:
-    TStringField(TComponent* AOwner, TFieldType AType) : TField(AOwner, AType) {}
+    TStringField(TComponent* AOwner, TFieldType AType) : TField(AOwner, AType) { SetSize(20); }
 };
 KIVO_FIELD_CLASS(TWideStringField, TStringField, ftWideString);
 
@@ -200,7 +200,7 @@ public:
     TFieldValue Normalize(const TFieldValue& AValue) const override;
 
 protected:
-    TBCDField(TComponent* AOwner, TFieldType AType) : TNumericField(AOwner, AType) {}
+    TBCDField(TComponent* AOwner, TFieldType AType) : TNumericField(AOwner, AType) { SetSize(4); }
 
 private:
     int FPrecision = 0;

@@ -311,6 +311,7 @@ void TDBGridModel::RowChanged(int ARow) {
 // [SECTION] TDBGrid
 
 KIVO_BEGIN_CLASS(TDBGrid, "Vcl.DBGrids")
+    c.Default("TabStop", true);
     KIVO_PROP(Columns);
     KIVO_PROP(DataSource);
     KIVO_PROP(ReadOnly).Default(false);

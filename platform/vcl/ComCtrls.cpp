@@ -80,6 +80,7 @@ void TTabSheet::ApplyVisibility() {
 KIVO_IMPLEMENT_CLASS(TCustomTabControl, "Vcl.ComCtrls")
 
 KIVO_BEGIN_CLASS(TPageControl, "Vcl.ComCtrls")
+    c.Default("TabStop", true);
     KIVO_PROP(ActivePage);
     KIVO_PROP(MultiLine).Default(false);
     KIVO_PROP(TabHeight).Default(0);

@@ -464,6 +464,7 @@ void TCustomGridPanel::Loaded() {
 // [SECTION] TSplitter
 
 KIVO_BEGIN_CLASS(TSplitter, "Vcl.ExtCtrls")
+    c.Default("Align", alLeft);
     KIVO_PROP(AutoSnap).Default(true);
     KIVO_PROP(MinSize).Default(30);
     KIVO_PROP(ResizeStyle).Default(rsPattern);

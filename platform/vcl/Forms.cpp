@@ -241,11 +241,12 @@ KIVO_BEGIN_CLASS(TCustomForm, "Vcl.Forms")
     KIVO_PROP(FormStyle).Default(fsNormal);
     KIVO_PROP(KeyPreview).Default(false);
     KIVO_PROP(OldCreateOrder).Default(false);
-    KIVO_PROP(ParentBackground).Default(true);
+    KIVO_PROP(ParentBackground).Default(false);
     KIVO_PROP(PixelsPerInch);
     KIVO_PROP(Position).Default(poDefaultPosOnly);
     KIVO_PROP(Scaled).Default(true);
     KIVO_PROP(TextHeight);
+    c.Default("Visible", false);
     KIVO_PROP(WindowState).Default(wsNormal);
     KIVO_PROP_FIELD(OnActivate);
     KIVO_PROP_FIELD(OnClose);

@@ -12,7 +12,8 @@
 //     texts, so a wrong default loses the user's value on the way back.
 //  3. The constructor creates the widget and connects its signals through Dispatch (exceptions never
 //     reach Qt); a typed widget accessor; setters store the value, then apply it to the widget.
-//  4. Add TFoo::ClassInfo() to the list below, so form texts create it by name.
+//  4. Add TFoo::ClassInfo() to the list below, so form texts create it by name; the sweep in
+//     tests/platform/RegisteredClassesTest.cpp then checks its defaults and its round trips.
 #include "vcl/ActnList.h"
 #include "vcl/Application.h"
 #include "vcl/Buttons.h"

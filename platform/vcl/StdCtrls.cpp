@@ -155,6 +155,7 @@ void TCustomLabel::SetShowAccelChar(bool AValue) {
 // [SECTION] TCustomEdit
 
 KIVO_BEGIN_CLASS(TCustomEdit, "Vcl.StdCtrls")
+    c.Default("TabStop", true);
     KIVO_PROP(Alignment).Default(taLeftJustify);
     KIVO_PROP(AutoSize).Default(true);
     KIVO_PROP(BorderStyle).Default(bsSingle).Type(BorderStyleTypeInfo());
@@ -360,6 +361,7 @@ void TMemoStrings::SetText(std::string_view AText) { FMemo->Editor()->setPlainTe
 void TMemoStrings::SetUpdateState(bool AUpdating) { FMemo->Editor()->setUpdatesEnabled(!AUpdating); }
 
 KIVO_BEGIN_CLASS(TCustomMemo, "Vcl.StdCtrls")
+    c.Default("AutoSize", false);
     KIVO_PROP(Lines);
     KIVO_PROP(ScrollBars).Default(ssNone);
     KIVO_PROP(Text).Stored(false);
@@ -464,7 +466,9 @@ void TCustomMemo::SetSelText(const std::string& AValue) { Editor()->textCursor()
 
 // [SECTION] TButton
 
-KIVO_IMPLEMENT_CLASS(TButtonControl, "Vcl.StdCtrls")
+KIVO_BEGIN_CLASS(TButtonControl, "Vcl.StdCtrls")
+    c.Default("TabStop", true);
+KIVO_END_CLASS
 
 TButtonControl::TButtonControl(TComponent* AOwner, QWidget* AWidget) : TWinControl(AOwner, AWidget) {
     SetTabStop(true);
@@ -605,6 +609,7 @@ void TListBoxStrings::Delete(int AIndex) {
 void TListBoxStrings::Clear() { FListBox->List()->clear(); }
 
 KIVO_BEGIN_CLASS(TCustomListBox, "Vcl.StdCtrls")
+    c.Default("TabStop", true);
     KIVO_PROP(Color).Default(clWindow);
     KIVO_PROP(ItemHeight);
     KIVO_PROP(Items);
