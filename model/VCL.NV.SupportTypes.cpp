@@ -175,8 +175,9 @@ std::string TNVSupportRepoCompRef::AppCompRestorePath() const {
     return path;
 }
 
-int TNVSupportRepoCompRef::ToolAdd(TNVSInspectToolBase* ATool) {
-    FToolInfos.emplace_back(ATool);
+int TNVSupportRepoCompRef::ToolAdd(std::unique_ptr<TNVSInspectToolBase> ATool) {
+    if (!ATool) throw EArgumentException("A tool must be given");
+    FToolInfos.push_back(std::move(ATool));
     return static_cast<int>(FToolInfos.size()) - 1;
 }
 
@@ -219,12 +220,13 @@ void TNVSRepoRoot::AddHash(std::unique_ptr<TNVSupportRepoCompRef> AItem) {
     it->second = std::move(AItem);
 }
 
-bool TNVSRepoRoot::AddFolderChild(TNVSupportRepoCompRef* AChildComp) {
+bool TNVSRepoRoot::AddFolderChild(std::unique_ptr<TNVSupportRepoCompRef> AChildComp) {
     try {
         if (!AChildComp) throw EArgumentException("No item to add");
         const int32_t hash = AChildComp->AppCompHash();
-        if (FHashes.contains(hash)) return false;
-        FHashes.emplace(hash, std::unique_ptr<TNVSupportRepoCompRef>(AChildComp));
+        auto [it, inserted] = FHashes.try_emplace(hash);
+        if (!inserted) return false;
+        it->second = std::move(AChildComp);
         return true;
     } catch (const std::exception& e) {
         Logger->Debug(std::string("Failed trying to add folder child ") + e.what());

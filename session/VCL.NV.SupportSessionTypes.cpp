@@ -32,9 +32,9 @@ TNVSSessionStepBitmap::TNVSSessionStepBitmap(const std::string& AStepMessage, TT
 TNVSSessionScreenDiff::TNVSSessionScreenDiff(const std::string& AScreenName) : FScreenName(AScreenName) {}
 
 TNVSSessionStepInspector::TNVSSessionStepInspector(const std::string& AStepMessage, bool ASysGenerated)
-    : TNVSSessionStepLog(AStepMessage, ASysGenerated), FScreenDiffs(new TNVSSessionScreenDiffList(true)) {}
+    : TNVSSessionStepLog(AStepMessage, ASysGenerated), FScreenDiffs(std::make_unique<TNVSSessionScreenDiffList>()) {}
 
-TNVSSessionStepInspector::~TNVSSessionStepInspector() { delete FScreenDiffs; }
+TNVSSessionStepInspector::~TNVSSessionStepInspector() = default;
 
 std::string TNVSSessionStepInspector::CompDisplayPath() const {
     std::string path = StringReplaceAll(FCompPath, "|", " <FONT color=\"#FF0000\">\\</FONT> ");

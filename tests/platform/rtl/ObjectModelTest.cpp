@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "rtl/Classes.h"
 #include "rtl/DateTime.h"
 #include "rtl/UITypes.h"
@@ -270,6 +272,33 @@ TEST(Collections, ItemsAreOwnedAndOrdered) {
     delete a;
     EXPECT_EQ(coll.Count(), 1);
     EXPECT_THROW(coll.Items(5), EListError);
+}
+
+// Ownership moves with the item and is never held twice (run under the asan preset).
+TEST(Collections, ItemsMoveBetweenCollectionsWithTheirOwnership) {
+    TCollection first;
+    TCollection second;
+    TCollectionItem* moved = first.AddItem(std::make_unique<TCollectionItem>());
+    EXPECT_EQ(moved->Collection(), &first);
+    moved->SetCollection(&second);
+    EXPECT_EQ(first.Count(), 0);
+    ASSERT_EQ(second.Count(), 1);
+    EXPECT_EQ(second.Items(0), moved);
+
+    moved->SetCollection(nullptr);  // out of every collection: the caller holds it now
+    EXPECT_EQ(second.Count(), 0);
+    std::unique_ptr<TCollectionItem> free(moved);
+    EXPECT_EQ(free->Index(), -1);
+
+    TCollectionItem* made = new TCollectionItem(&second);  // the classic form: adopted on construction
+    EXPECT_EQ(second.Items(0), made);
+    EXPECT_THROW(second.AddItem(nullptr), EArgumentException);
+    second.Delete(0);
+    EXPECT_EQ(second.Count(), 0);
+    first.Add();
+    first.Add();
+    first.Clear();
+    EXPECT_EQ(first.Count(), 0);
 }
 
 KIVO_EVENT_TYPE(TTakeEvent, std::unique_ptr<int>);
