@@ -3,6 +3,8 @@
 #include <QWidget>
 
 #include "fnc/TMSFNCBitmapContainer.h"
+#include "fnc/TMSFNCGrid.h"
+#include "fnc/TMSFNCGridDatabaseAdapter.h"
 #include "fnc/TMSFNCPersistence.h"
 #include "rtl/Streams.h"
 
@@ -63,7 +65,7 @@ std::string TTMSFNCCustomControl::GetTipsURL() const { return {}; }
 
 std::vector<TClass> FncClasses() {
     return {
-        TTMSFNCCustomControl::ClassInfo(),
+        TTMSFNCCustomControl::ClassInfo(), TTMSFNCGrid::ClassInfo(), TTMSFNCGridDatabaseAdapter::ClassInfo(),
         TTMSFNCBitmapContainer::ClassInfo(), TTMSFNCBitmapItem::ClassInfo(), TTMSFNCBitmap::ClassInfo(),
     };
 }
