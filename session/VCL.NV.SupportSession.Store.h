@@ -1,4 +1,4 @@
-// Unit VCL.NV.SupportSession, part 3: the session store. A live session writes every step, image
+// The session store of unit VCL.NV.SupportSession. A live session writes every step, image
 // and information stream into a zip archive the moment it arrives; the file is a complete archive
 // after every addition. When the session ends the store adds "manifest.json" and renames the file
 // from ".kivoinsp" to ".kivosess". A finished (or an unfinished, damaged) archive opens read-only.

@@ -1,7 +1,8 @@
 // Unit VCL.NV.SupportSession: the support session. The ordered steps recorded while the inspector
 // is open, the images and information streams they refer to, five information records about the
-// environment, and the store that keeps all of it in a zip archive. The unit's steps, records and
-// store are declared in the part headers included here.
+// environment, and the store that keeps all of it in a zip archive. The unit's steps
+// (VCL.NV.SupportSession.Steps.h), information records (.Info.h) and store (.Store.h) have headers
+// of their own, included here.
 #pragma once
 
 #include <map>

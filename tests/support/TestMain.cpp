@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 
+#include "TestSupport.h"
 #include "TestUnits.h"
 #include "init/PlatformInit.h"
 #include "vcl/Application.h"
@@ -29,11 +31,18 @@ private:
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // Without a runtime folder Qt makes one in the temporary folder and leaves it there.
+    if (!std::getenv("XDG_RUNTIME_DIR")) {
+        const std::string runtime = MakeTempDir("kivo-runtime");
+        std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    }
     InitializePlatform(argc, argv);
     Application->ShowExceptionHook = nullptr;  // no message boxes in tests
     ::testing::AddGlobalTestEnvironment(new TUnitsEnvironment(TestUnits()));
     const int rc = RUN_ALL_TESTS();
     RunUnitFinalizations();
     FinalizePlatform();
+    RemoveTempDirs();
     return rc;
 }

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "StreamingTestClasses.h"
+#include "TestSupport.h"
 
 namespace {
 
@@ -26,13 +27,6 @@ void ExpectNoLoadingFlags(TComponent* ARoot) {
         EXPECT_FALSE(c->ComponentState().Contains(csLoading)) << c->Name();
         EXPECT_FALSE(c->ComponentState().Contains(csReading)) << c->Name();
     });
-}
-
-template <class T>
-T* Find(TComponent* AOwner, const char* AName) {
-    auto* c = dynamic_cast<T*>(AOwner->FindComponent(AName));
-    EXPECT_NE(c, nullptr) << AName;
-    return c;
 }
 
 }  // namespace

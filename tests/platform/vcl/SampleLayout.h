@@ -9,8 +9,6 @@
 TForm* BuildSampleFormInCode(TComponent* AOwner);
 // Checks the bounds of the aligned controls of a sample main form, however it was built.
 void CheckSampleLayout(TForm* AForm);
-// Finds a component by a path of names, each owned by the one before ("FramedVCL1.GridPanel1").
-TComponent* FindByPath(TComponent* ARoot, const std::string& APath);
 
 // The same form read from its form text (TSampleMainForm, with the frames TSampleFramed and
 // TSampleSubFramed); the classes and texts are registered on first use.
