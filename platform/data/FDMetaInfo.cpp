@@ -1,5 +1,7 @@
 // TFDMetaInfoQuery: SQLite's catalog in the column layout of the metadata kinds. Object names are
 // always bound as parameters, so names with blanks or quotes need no care.
+#include <iterator>
+
 #include "data/FDDataSet.h"
 #include "data/SQLiteDb.h"
 
@@ -109,8 +111,11 @@ void TFDMetaInfoQuery::Collect(TSQLiteDb& ADb) {
     const TRecordValues objectArgs = CatalogName.empty() ? TRecordValues{ObjectName} : TRecordValues{ObjectName, CatalogName};
     int64_t recNo = 0;
     const auto add = [this, &recNo](TRecordValues ARow) {
-        ARow.insert(ARow.begin(), ++recNo);
-        Records().Append(ARow);
+        TRecordValues row;  // built in order: inserting at the front trips a false GCC 12 warning at -O2
+        row.reserve(ARow.size() + 1);
+        row.emplace_back(++recNo);
+        row.insert(row.end(), std::make_move_iterator(ARow.begin()), std::make_move_iterator(ARow.end()));
+        Records().Append(row);
     };
     std::vector<std::string> databases;
     ForEachRow(ADb, "SELECT name FROM pragma_database_list ORDER BY seq", {},
