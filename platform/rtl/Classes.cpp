@@ -1,6 +1,7 @@
 #include "rtl/Classes.h"
 
 #include <algorithm>
+#include <iterator>
 #include <mutex>
 #include <unordered_map>
 
@@ -324,10 +325,11 @@ void TCollection::InsertItem(std::unique_ptr<TCollectionItem> AItem) {
 
 std::unique_ptr<TCollectionItem> TCollection::RemoveItem(TCollectionItem* AItem) {
     std::unique_ptr<TCollectionItem> owned;
-    auto it = std::find_if(FItems.begin(), FItems.end(), [AItem](const auto& p) { return p.get() == AItem; });
-    if (it != FItems.end()) {
+    // Searched from the end: Clear and the destructor remove the last item first.
+    auto it = std::find_if(FItems.rbegin(), FItems.rend(), [AItem](const auto& p) { return p.get() == AItem; });
+    if (it != FItems.rend()) {
         owned = std::move(*it);
-        FItems.erase(it);
+        FItems.erase(std::next(it).base());
     }
     AItem->FCollection = nullptr;
     if (FUpdateCount == 0) Update(nullptr);
