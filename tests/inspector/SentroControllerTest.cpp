@@ -29,9 +29,9 @@ protected:
     // Tools for the application, controls and data modules; timers get none. A repository takes
     // the transforms, so each run of the program registers them again.
     static void AddControllerTools() {
-        AddTools(TApplication::ClassInfo(), [](TNVSupportRepoCompRef* AItem) { AItem->ToolAdd(new TTestInspectTool(AItem, "App Info")); });
+        AddTools(TApplication::ClassInfo(), [](TNVSupportRepoCompRef* AItem) { AItem->ToolAdd(std::make_unique<TTestInspectTool>(AItem, "App Info")); });
         for (TClass c : {TControl::ClassInfo(), TDataModule::ClassInfo()})
-            AddTools(c, [](TNVSupportRepoCompRef* AItem) { AItem->ToolAdd(new TTestInspectTool(AItem, "Object Plus")); });
+            AddTools(c, [](TNVSupportRepoCompRef* AItem) { AItem->ToolAdd(std::make_unique<TTestInspectTool>(AItem, "Object Plus")); });
     }
     void TearDown() override {
         CV.reset();
