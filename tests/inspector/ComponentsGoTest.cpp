@@ -5,7 +5,9 @@
 #include <random>
 
 #include "InspectorFixture.h"
+#include "inspector/VCL.NV.KIVO.Sentro.h"
 #include "inspector/VCL.NVKIVO.SentroCV.h"
+#include "vcl/ControlPicker.h"
 #include "model/VCL.NV.SupportProvider.h"
 #include "vcl/Application.h"
 #include "vcl/ExtCtrls.h"
@@ -41,6 +43,7 @@ protected:
         Window->Show();
     }
     void TearDown() override {
+        delete TNVKIVOSentroAPI::FindSentroForm();
         Pane.reset();
         Tree.reset();
         Tabs.clear();
@@ -143,6 +146,73 @@ TEST_F(ComponentsGoTest, RandomDeathsUnderTabsNodesAndRefreshesNeverTouchFreedOb
         EXPECT_EQ(tab->RepoComp()->AppComponent(), tab->AppObject());
         EXPECT_EQ(tab->TreeNode()->DBKey(), tab->AppCompHash());
     }
+}
+
+// The same in the real window: tabs opened by clicks, nodes hovered and outlined, searches, picks,
+// refreshes through the popup's handler, while components die.
+TEST_F(ComponentsGoTest, RandomDeathsUnderTheWholeWindowNeverTouchFreedObjects) {
+    Pane.reset();
+    Tree.reset();
+    delete Window;
+    Window = nullptr;
+    AddStandardTools();
+    TNVKIVOSentroAPI::ShowSentro();
+    TNVKIVOSentroForm* sentro = TNVKIVOSentroAPI::FindSentroForm();
+    ASSERT_NE(sentro, nullptr);
+    TNVCVSentro* cv = sentro->UITools();
+    TTMSFNCTreeView* tv = cv->TreeDisp()->TV();
+    std::mt19937 rng(7);
+    auto pick = [&](size_t ACount) { return static_cast<size_t>(std::uniform_int_distribution<size_t>(0, ACount - 1)(rng)); };
+    int deaths = 0;
+    for (int step = 0; step < 300; ++step) {
+        std::vector<TTMSFNCTreeViewNode*> nodes;
+        tv->IterateNodes([&](TTMSFNCTreeViewNode* N) { return nodes.push_back(N), true; });
+        const auto comps = LiveHostComponents();
+        TTMSFNCTreeViewNode* node = nodes[pick(nodes.size())];
+        switch (pick(8)) {
+            case 0: tv->ClickNode(node); break;
+            case 1: tv->HoverNode(pick(4) ? node : nullptr); break;
+            case 2:
+                if (comps.size() > 2) {
+                    delete comps[pick(comps.size())];
+                    ++deaths;
+                }
+                break;
+            case 3:
+                // As the popup's "Refresh" does: a refusal goes to the application's handler.
+                if (TTMSFNCTreeViewNode* form = tv->FindNodeByDBKey(IntToStr(Host->GetHashCode())))
+                    SafeDispatch(nullptr, [&] { cv->TreeDisp()->ReloadRoot(form); });
+                break;
+            case 4: cv->SearchSet(pick(3) ? "btnrun" + IntToStr(static_cast<int>(pick(6))) : ""); break;
+            case 5:
+                if (TTMSFNCPageControl* pc = cv->PageDisp()->PC(); pc && pc->PageCount() > 0) {
+                    const int index = static_cast<int>(pick(static_cast<size_t>(pc->PageCount())));
+                    if (pick(2)) pc->ClosePage(index); else pc->SetActivePageIndex(index);
+                }
+                break;
+            case 6:
+                if (!comps.empty())
+                    if (auto* control = dynamic_cast<TControl*>(comps[pick(comps.size())])) {
+                        cv->PickSet(true);
+                        SyntheticInput::Click(control, 1, 1);
+                        if (pick(2)) delete control, ++deaths;
+                        Application->ProcessMessages();
+                    }
+                break;
+            case 7:
+                if (node != cv->TreeDisp()->AppNode()) cv->SentroProxy()->ReloadNodeByHash(node->DBKey());
+                break;
+        }
+    }
+    EXPECT_GT(deaths, 10);
+    cv->SearchSet("");
+    cv->TreeDisp()->ReloadRoot(tv->FindNodeByDBKey(IntToStr(Host->GetHashCode())));
+    for (const auto& [key, tab] : cv->ComponentTabs()) {
+        ASSERT_NE(tab->AppObject(), nullptr) << key;
+        EXPECT_EQ(tab->AppCompHash(), key);
+    }
+    if (cv->Highlight() && cv->Highlight()->Visible()) EXPECT_NE(cv->Highlight()->Target(), nullptr);
+    delete sentro;
 }
 
 }  // namespace
