@@ -1,14 +1,24 @@
-// The classes that plugins derive from: the transform that attaches tools to repository items, and
-// the inspect-tool descriptor that creates a tool's user interface. The tool-instance side
-// (TNVKIVOPluginToolInstance, the inspector info) belongs with the detail pane's framework.
+// The classes that plugins derive from. A tool is one unit: a transform that attaches the tool's
+// descriptor to the items it serves, the descriptor, whose InitToolUI builds the tool instance for a
+// detail page, and the tool instance, which builds the page's user interface; the unit's
+// initialization registers the transform with one line:
+//     PluginRegistry()->AddTransform(std::make_unique<TMyTransform>());
 #pragma once
 
+#include <memory>
+
+#include "inspector/VCL.NVKIVO.SentroCV.ToolPage.h"
 #include "model/VCL.NV.SupportTypes.h"
 
-class TNVKIVOInspectorCVInfo;
-class TNVKIVOPluginToolInstance;
 // The framework passes its plain inspector info under this name; the two are one type.
 using TNVKIVOPluginInspectorCVInfo = TNVKIVOInspectorCVInfo;
+
+// The base of a plugin's tool instance; InitToolInstance and DisplayName stay abstract.
+class TNVKIVOPluginToolInstance : public TNVCVToolInstance {
+    KIVO_CLASS(TNVKIVOPluginToolInstance, TNVCVToolInstance)
+public:
+    using TNVCVToolInstance::TNVCVToolInstance;
+};
 
 // A transform contributed by a plugin; DoTransform stays abstract.
 class TNVKIVOPluginTransform : public TNVSTransformBase {
@@ -23,6 +33,7 @@ class TNVKIVOPluginInspectTool : public TNVSInspectToolBase {
     KIVO_CLASS(TNVKIVOPluginInspectTool, TNVSInspectToolBase)
 public:
     using TNVSInspectToolBase::TNVSInspectToolBase;
-    // Constructs the tool's own instance class, passing itself and AInspectorCVInfo unchanged.
-    virtual TNVKIVOPluginToolInstance* InitToolUI(TNVKIVOPluginInspectorCVInfo* AInspectorCVInfo) = 0;
+    // Constructs the tool's own instance class with TNVCVToolInstance::Create, passing itself and
+    // AInspectorCVInfo unchanged; the caller owns the result.
+    virtual std::unique_ptr<TNVKIVOPluginToolInstance> InitToolUI(TNVKIVOPluginInspectorCVInfo* AInspectorCVInfo) = 0;
 };

@@ -336,9 +336,10 @@ void WriteReportFile(const std::string& AText, const std::string& APath) {
     }
 }
 
-// What the reader of the report should know about the archive itself; raises for a file that is not
-// a session archive at all.
-std::vector<std::string> ArchiveNotes(const std::string& AArchivePath) {
+}  // namespace
+
+std::vector<std::string> SessionArchiveNotes(const std::string& AArchivePath) {
+    if (!TFile::Exists(AArchivePath)) throw ESessionReportError("Session archive not found: " + AArchivePath);
     std::vector<std::string> notes;
     TZipFile probe;
     TZipRecoveryReport report;
@@ -356,8 +357,6 @@ std::vector<std::string> ArchiveNotes(const std::string& AArchivePath) {
         notes.push_back("The session was not finished (the archive has no manifest.json): its steps are listed from the archive's entries.");
     return notes;
 }
-
-}  // namespace
 
 std::string HtmlEscape(std::string_view AText) {
     std::string out;
@@ -412,7 +411,7 @@ void WriteSessionHtmlReport(const std::string& AArchivePath, const std::string& 
                             const TNVSReportProgress& AProgress) {
     if (!TFile::Exists(AArchivePath)) throw ESessionReportError("Session archive not found: " + AArchivePath);
     CheckNotTheArchive(AArchivePath, AOutputPath);
-    const std::vector<std::string> notes = ArchiveNotes(AArchivePath);
+    const std::vector<std::string> notes = SessionArchiveNotes(AArchivePath);
     std::unique_ptr<TNVSSession> session;
     try {
         session = std::make_unique<TNVSSession>(AArchivePath, true);

@@ -30,6 +30,12 @@ void WriteSessionHtmlReport(const std::string& AArchivePath, const std::string& 
 // The same for a session already open (the session viewer's "Save report").
 void WriteSessionHtmlReport(TNVSSession& ASession, const std::string& AOutputPath, const TNVSReportProgress& AProgress = {});
 
+// What a reader of the archive should know about it before it is opened: that it is damaged and is
+// read as far as it goes, that the session was not finished. Empty for a sound, finished archive.
+// Raises ESessionReportError with a message for the user for a missing file or one that is not a
+// session archive.
+std::vector<std::string> SessionArchiveNotes(const std::string& AArchivePath);
+
 // The report's text; ANotes (plain text) stand under the title.
 std::string SessionHtmlReport(TNVSSession& ASession, const std::vector<std::string>& ANotes = {},
                               const TNVSReportProgress& AProgress = {});

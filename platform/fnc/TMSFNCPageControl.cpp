@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <functional>
 
+#include "fnc/TMSFNCMarkup.h"
+#include "fnc/TMSFNCMarkupRender.h"
 #include "vcl/QtBridge.h"
 
 // [SECTION] Container
@@ -335,9 +337,13 @@ int TTMSFNCPageControl::PageToTab(int APageIndex) const {
     return tab;
 }
 
+namespace {
+std::string TabCaption(const QTabBar* ABar, int ATab);
+}
+
 std::vector<std::string> TTMSFNCPageControl::TabCaptions() const {
     std::vector<std::string> captions;
-    for (int i = 0; i < FTabBar->count(); ++i) captions.push_back(StdStr(FTabBar->tabText(i)));
+    for (int i = 0; i < FTabBar->count(); ++i) captions.push_back(TabCaption(FTabBar, i));
     return captions;
 }
 
@@ -356,23 +362,58 @@ void TTMSFNCPageControl::PagesChanged() {
     ShowActiveContainer();
 }
 
+namespace {
+// A tab caption in the display mark-up, drawn in the tab's place (the tab's own text stays empty).
+// Clicks go through to the tab.
+class TMarkupTabCaption : public QWidget {
+public:
+    explicit TMarkupTabCaption(const std::string& AText) : FText(AText), FRender(AText) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    const std::string& Text() const { return FText; }
+    QSize sizeHint() const override { return FRender.Size(font()) + QSize(2, 0); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        FRender.Paint(p, rect(), font(), palette().color(QPalette::WindowText), Qt::AlignLeft | Qt::AlignVCenter, false);
+    }
+
+private:
+    std::string FText;
+    TTMSFNCMarkupRender FRender;
+};
+
+std::string TabCaption(const QTabBar* ABar, int ATab) {
+    if (auto* markup = dynamic_cast<const TMarkupTabCaption*>(ABar->tabButton(ATab, QTabBar::LeftSide))) return markup->Text();
+    return StdStr(ABar->tabText(ATab));
+}
+
+void DropTabButton(QTabBar* ABar, int ATab, QTabBar::ButtonPosition ASide) {
+    if (QWidget* button = ABar->tabButton(ATab, ASide)) {
+        ABar->setTabButton(ATab, ASide, nullptr);
+        button->hide();
+        button->deleteLater();
+    }
+}
+}  // namespace
+
 void TTMSFNCPageControl::UpdateTabs() {
     if (IsUpdating() || IsLoading() || IsDestroying()) return;
     FUpdatingTabs = true;
     while (FTabBar->count() > 0) {
         const int last = FTabBar->count() - 1;
         // The close button may be the one whose click got us here: it goes once that click is over.
-        if (QWidget* close = FTabBar->tabButton(last, QTabBar::RightSide)) {
-            FTabBar->setTabButton(last, QTabBar::RightSide, nullptr);
-            close->hide();
-            close->deleteLater();
-        }
+        DropTabButton(FTabBar, last, QTabBar::RightSide);
+        DropTabButton(FTabBar, last, QTabBar::LeftSide);
         FTabBar->removeTab(last);
     }
     for (int i = 0; i < PageCount(); ++i) {
         TTMSFNCPageControlPage* page = Page(i);
         if (!page->Visible()) continue;
-        const int tab = FTabBar->addTab(QStr(page->Text()));
+        const bool plain = IsPlainMarkup(page->Text());
+        const int tab = FTabBar->addTab(plain ? QStr(page->Text()) : QString());
+        if (!plain) FTabBar->setTabButton(tab, QTabBar::LeftSide, new TMarkupTabCaption(page->Text()));
         if (!FCloseButtons || !page->CloseButton()) continue;
         auto* close = new QToolButton;
         close->setText(QString::fromUtf8("\u00D7"));

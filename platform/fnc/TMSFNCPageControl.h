@@ -1,4 +1,5 @@
-// The pack's page control: a row of tabs over pages, one page shown at a time. A page is an item
+// The pack's page control: a row of tabs over pages, one page shown at a time. Tab captions may use
+// the display mark-up (a nameless component's tab shows its class name in colour). A page is an item
 // of Pages (caption, visibility, close button, free data) whose controls live in its container, a
 // child control of the page control. Tabs may carry close buttons; closing asks the before-close
 // handler, which may refuse, and then hides or frees the page as the close action says.
@@ -120,7 +121,8 @@ public:
     TTMSFNCPageControlCloseAction CloseAction() const { return FCloseAction; }
     void SetCloseAction(TTMSFNCPageControlCloseAction AValue) { FCloseAction = AValue; }
 
-    // The tab row as shown: captions of the visible pages, and which of them have a close button.
+    // The tab row as shown: captions of the visible pages (as given, mark-up included), and which of
+    // them have a close button.
     std::vector<std::string> TabCaptions() const;
     bool TabHasCloseButton(int ATabIndex) const;
     // The page of a tab, and the tab of a page (-1 for a hidden page).

@@ -50,14 +50,15 @@ TTMSFNCTableView* TTMSFNCTableViewItem::TableView() const {
 void TTMSFNCTableViewItem::SetText(const std::string& AValue) {
     FText = AValue;
     FRender.reset();
-    if (TTMSFNCTableView* tv = TableView()) tv->ItemChanged();
+    FHeight = -1;
+    if (TTMSFNCTableView* tv = TableView()) tv->ItemChanged(this);
 }
 
 void TTMSFNCTableViewItem::SetDetailControl(TControl* AValue) {
     FDetailControl = AValue;
     if (TTMSFNCTableView* tv = TableView()) {
         tv->WatchDetailControl(AValue);
-        tv->ItemChanged();
+        tv->ItemChanged(this);
     }
 }
 
@@ -331,10 +332,11 @@ void TTMSFNCTableViewWidget::PaintRows() {
     p.fillRect(area, palette().color(QPalette::Base));
     const int offset = verticalScrollBar()->value();
     const std::vector<int>& rows = FTable->Rows();
-    const int height = FTable->RowHeight();
     const QColor text = palette().color(QPalette::Text);
-    for (size_t r = 0; r < rows.size(); ++r) {
+    // note: painted on every scroll; only the rows in view are touched, however many there are.
+    for (size_t r = static_cast<size_t>(std::max(0, FTable->RowAtOffset(offset))); r < rows.size(); ++r) {
         const int top = FTable->RowTop(static_cast<int>(r)) - offset;
+        const int height = FTable->RowExtent(static_cast<int>(r));
         if (top >= area.bottom()) break;
         if (top + height <= 0) continue;
         const int index = rows[r];
@@ -441,21 +443,44 @@ void TTMSFNCTableView::WatchDetailControl(TControl* AControl) {
 }
 
 void TTMSFNCTableView::UpdateControl() {
-    FRowsValid = false;
     if (FSelectedIndex >= FItems->Count()) FSelectedIndex = -1;
     View()->Relayout();
 }
 
 void TTMSFNCTableView::ItemsChanged() {
-    FRowsValid = false;
+    // An append keeps the rows built so far: the same first and last items and more of them. Any
+    // other change (a move, a removal) rebuilds them.
+    const int count = FItems->Count();
+    const bool appended = FRowsValid && count > FRowsUpTo &&
+                          (FRowsUpTo == 0 || (FItems->Items(0) == FFirstSeen && FItems->Items(FRowsUpTo - 1) == FLastSeen));
+    if (!appended) InvalidateRows();
     if (IsUpdating() || IsLoading() || IsDestroying()) return;
     UpdateControl();
 }
 
-void TTMSFNCTableView::ItemChanged() {
+void TTMSFNCTableView::ItemChanged(TTMSFNCTableViewItem* AItem) {
+    // A new item getting its text or detail control is still to be measured: nothing to redo.
+    if (!IsPendingItem(AItem)) InvalidateRows();
     if (IsUpdating() || IsLoading() || IsDestroying()) return;
-    FRowsValid = false;
     View()->viewport()->update();
+}
+
+bool TTMSFNCTableView::IsPendingItem(const TTMSFNCTableViewItem* AItem) const {
+    if (!FRowsValid) return true;
+    for (int i = FItems->Count() - 1; i >= FRowsUpTo; --i)
+        if (FItems->Items(i) == AItem) return true;
+    return false;
+}
+
+void TTMSFNCTableView::InvalidateRows() { FRowsValid = false; }
+
+void TTMSFNCTableView::FontChanged() {
+    TTMSFNCCustomControl::FontChanged();
+    FRowHeight = 0;
+    if (!FItems) return;  // still being built
+    for (int i = 0; i < FItems->Count(); ++i) FItems->Items(i)->FHeight = -1;
+    InvalidateRows();
+    if (View()) View()->Relayout();
 }
 
 void TTMSFNCTableView::BarsChanged() {
@@ -470,7 +495,7 @@ void TTMSFNCTableView::ItemDestroying(TTMSFNCTableViewItem*) {
     FOpenDetail = nullptr;
     FDetailIndex = -1;
     FSelectedIndex = -1;
-    FRowsValid = false;
+    InvalidateRows();
 }
 
 void TTMSFNCTableView::AlignControls(TRect&) {
@@ -487,13 +512,24 @@ void TTMSFNCTableView::ControlInserted(TControl* AControl) {
 // [SECTION] Rows and geometry
 
 const std::vector<int>& TTMSFNCTableView::Rows() const {
-    if (FRowsValid) return FRows;
-    FRows.clear();
+    const int count = FItems->Count();
+    if (!FRowsValid || FRowsUpTo > count) {
+        FRows.clear();
+        FTops.assign(1, 0);
+        FRowsUpTo = 0;
+        FRowsValid = true;
+    }
+    if (FRowsUpTo == count) return FRows;
     const QString filter = QString::fromStdString(FFilterText);
-    for (int i = 0; i < FItems->Count(); ++i)
-        if (filter.isEmpty() || QString::fromStdString(FItems->Items(i)->PlainText()).contains(filter, Qt::CaseInsensitive))
-            FRows.push_back(i);
-    FRowsValid = true;
+    for (int i = FRowsUpTo; i < count; ++i) {
+        if (!filter.isEmpty() && !QString::fromStdString(FItems->Items(i)->PlainText()).contains(filter, Qt::CaseInsensitive))
+            continue;
+        FRows.push_back(i);
+        FTops.push_back(FTops.back() + ItemHeight(i));
+    }
+    FRowsUpTo = count;
+    FFirstSeen = FItems->Items(0);
+    FLastSeen = FItems->Items(count - 1);
     return FRows;
 }
 
@@ -503,22 +539,61 @@ int TTMSFNCTableView::RowOf(int AIndex) const {
     return it != rows.end() && *it == AIndex ? static_cast<int>(it - rows.begin()) : -1;
 }
 
-int TTMSFNCTableView::RowHeight() const { return QFontMetrics(Widget()->font()).height() + 16; }
+int TTMSFNCTableView::RowHeight() const {
+    if (FRowHeight <= 0) FRowHeight = QFontMetrics(Widget()->font()).height() + 16;
+    return FRowHeight;
+}
+
+int TTMSFNCTableView::ItemHeight(int AIndex) const {
+    const TTMSFNCTableViewItem* item = FItems->Items(AIndex);
+    if (item->FHeight < 0) {
+        // A one-line text needs no layout: only texts with line breaks are measured.
+        const bool lines = item->FText.find("<BR") != std::string::npos || item->FText.find("<br") != std::string::npos ||
+                           item->FText.find("<Br") != std::string::npos || item->FText.find("<bR") != std::string::npos;
+        item->FHeight = lines ? std::max(RowHeight(), item->Render().Size(Widget()->font()).height() + 16) : RowHeight();
+    }
+    return item->FHeight;
+}
+
+int TTMSFNCTableView::RowExtent(int ARow) const {
+    const std::vector<int>& rows = Rows();
+    return ARow >= 0 && ARow < static_cast<int>(rows.size()) ? FTops[ARow + 1] - FTops[ARow] : RowHeight();
+}
 
 int TTMSFNCTableView::DetailHeight() const {
-    return std::max(60, View()->viewport()->height() - RowHeight());
+    const int row = RowOf(FDetailIndex);
+    return std::max(60, View()->viewport()->height() - (row >= 0 ? RowExtent(row) : RowHeight()));
 }
 
 int TTMSFNCTableView::RowTop(int ARow) const {
+    Rows();
     const int detailRow = RowOf(FDetailIndex);
-    int top = ARow * RowHeight();
+    const int last = static_cast<int>(FTops.size()) - 1;
+    int top = FTops[static_cast<size_t>(std::clamp(ARow, 0, last))];
     if (detailRow >= 0 && ARow > detailRow) top += DetailHeight();
     return top;
 }
 
+int TTMSFNCTableView::RowAtOffset(int AOffset) const {
+    const std::vector<int>& rows = Rows();
+    if (rows.empty()) return -1;
+    // Rows after the open detail stand lower by its height.
+    const int detailRow = RowOf(FDetailIndex);
+    auto rowAt = [&](int AContentTop) {
+        const auto it = std::upper_bound(FTops.begin(), FTops.end() - 1, AContentTop);
+        return std::max(0, static_cast<int>(it - FTops.begin()) - 1);
+    };
+    int row = rowAt(AOffset);
+    if (detailRow >= 0 && row > detailRow) {
+        const int detailBottom = FTops[static_cast<size_t>(detailRow) + 1] + DetailHeight();
+        row = AOffset < detailBottom ? detailRow : std::max(detailRow + 1, rowAt(AOffset - DetailHeight()));
+    }
+    return std::min(row, static_cast<int>(rows.size()) - 1);
+}
+
 int TTMSFNCTableView::ContentHeight() const {
-    const int n = static_cast<int>(Rows().size());
-    return n * RowHeight() + (RowOf(FDetailIndex) >= 0 ? DetailHeight() : 0);
+    Rows();
+    return FTops.back() + (RowOf(FDetailIndex) >= 0 ? DetailHeight() : 0);
 }
 
 TRect TTMSFNCTableView::ItemRect(int AIndex) const {
@@ -527,7 +602,7 @@ TRect TTMSFNCTableView::ItemRect(int AIndex) const {
     const QWidget* viewport = View()->viewport();
     const QPoint origin = viewport->mapTo(Widget(), QPoint(0, 0));
     const int top = RowTop(row) - View()->verticalScrollBar()->value();
-    return Bounds(origin.x(), origin.y() + top, viewport->width(), RowHeight());
+    return Bounds(origin.x(), origin.y() + top, viewport->width(), RowExtent(row));
 }
 
 TRect TTMSFNCTableView::ItemDetailButtonRect(int AIndex) const {
@@ -539,11 +614,12 @@ TRect TTMSFNCTableView::ItemDetailButtonRect(int AIndex) const {
 
 int TTMSFNCTableView::ItemAt(int X, int Y) const {
     const std::vector<int>& rows = Rows();
-    for (size_t r = 0; r < rows.size(); ++r) {
-        const TRect rect = ItemRect(rows[r]);
-        if (Y >= rect.Top && Y < rect.Bottom && X >= rect.Left && X < rect.Right) return rows[r];
-    }
-    return -1;
+    if (rows.empty()) return -1;
+    const QPoint origin = View()->viewport()->mapTo(Widget(), QPoint(0, 0));
+    const int row = RowAtOffset(Y - origin.y() + View()->verticalScrollBar()->value());
+    if (row < 0) return -1;
+    const TRect rect = ItemRect(rows[static_cast<size_t>(row)]);
+    return Y >= rect.Top && Y < rect.Bottom && X >= rect.Left && X < rect.Right ? rows[static_cast<size_t>(row)] : -1;
 }
 
 TTMSFNCTableViewItem* TTMSFNCTableView::SelectedItem() const {
@@ -564,8 +640,8 @@ void TTMSFNCTableView::ScrollToItem(int AIndex) {
     const int page = View()->viewport()->height();
     if (top < bar->value())
         bar->setValue(top);
-    else if (top + RowHeight() > bar->value() + page)
-        bar->setValue(top + RowHeight() - page);
+    else if (top + RowExtent(row) > bar->value() + page)
+        bar->setValue(top + RowExtent(row) - page);
 }
 
 // [SECTION] Detail controls
@@ -577,7 +653,7 @@ void TTMSFNCTableView::PlaceDetail() {
         FOpenDetail->Hide();
         return;
     }
-    const int top = RowTop(row) + RowHeight() - View()->verticalScrollBar()->value();
+    const int top = RowTop(row) + RowExtent(row) - View()->verticalScrollBar()->value();
     FOpenDetail->SetBounds(0, top, View()->viewport()->width(), DetailHeight());
     FOpenDetail->Widget()->setGeometry(0, top, View()->viewport()->width(), DetailHeight());
 }
@@ -641,7 +717,7 @@ void TTMSFNCTableView::SetFilterText(const std::string& AText) {
 void TTMSFNCTableView::ApplyFilterText(const std::string& AText) {
     if (FFilterText == AText) return;
     FFilterText = AText;
-    FRowsValid = false;
+    InvalidateRows();
     if (FDetailIndex >= 0 && RowOf(FDetailIndex) < 0) {
         if (FOpenDetail) FOpenDetail->Hide();
         FOpenDetail = nullptr;

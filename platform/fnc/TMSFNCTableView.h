@@ -1,5 +1,7 @@
 // The pack's table view: a header, one row per item (text in the display mark-up) and a footer.
-// An item may carry a detail control; showing it (by the row's detail button or in code) opens the
+// A row is as high as its text's lines ("<BR>" breaks a line; rows do not wrap). Items appended at
+// the end cost only their own rows, so a list that grows by a few items at a time stays cheap
+// however long it is. An item may carry a detail control; showing it (by the row's detail button or in code) opens the
 // control inline below the row, across the list, and scrolls the row to the top. One detail is
 // open at a time. The header's filter button narrows the rows to those containing a text.
 #pragma once
@@ -56,6 +58,7 @@ private:
     TObject* FDataObject = nullptr;
     void* FDataPointer = nullptr;
     mutable std::unique_ptr<TTMSFNCMarkupRender> FRender;
+    mutable int FHeight = -1;  // the row's height, measured when first needed
 };
 
 class TTMSFNCTableViewItems : public TCollection {
@@ -195,6 +198,7 @@ protected:
     void UpdateControl() override;
     void AlignControls(TRect& ARect) override;
     void ControlInserted(TControl* AControl) override;
+    void FontChanged() override;
 
 private:
     friend class TTMSFNCTableViewItem;
@@ -206,14 +210,23 @@ private:
     TTMSFNCTableViewWidget* View() const;
     void ItemsChanged();
     void ItemDestroying(TTMSFNCTableViewItem* AItem);
-    void ItemChanged();
+    void ItemChanged(TTMSFNCTableViewItem* AItem);
     void BarsChanged();
-    // Visible rows (item indexes), rebuilt when items or the filter change.
+    // Visible rows (item indexes) and their tops. Items appended since the last use are added to
+    // them; any other change of the items, their texts, the filter or the font rebuilds them.
     const std::vector<int>& Rows() const;
+    void InvalidateRows();
+    // Whether AItem is one of the items appended since the rows were last brought up to date.
+    bool IsPendingItem(const TTMSFNCTableViewItem* AItem) const;
     int RowOf(int AIndex) const;
+    // The height of a one-line row, and of the item's row.
     int RowHeight() const;
+    int ItemHeight(int AIndex) const;
+    int RowExtent(int ARow) const;
     int DetailHeight() const;
     int RowTop(int ARow) const;
+    // The row (of Rows()) at a content offset; the last row for an offset past the end, -1 when empty.
+    int RowAtOffset(int AOffset) const;
     int ContentHeight() const;
     // Places the open detail control over its area (or hides it).
     void PlaceDetail();
@@ -231,5 +244,10 @@ private:
     TControl* FOpenDetail = nullptr;
     std::string FFilterText;
     mutable std::vector<int> FRows;
+    mutable std::vector<int> FTops;  // FTops[r]: top of row r leaving out the open detail; one more: the end
+    mutable int FRowsUpTo = 0;       // items looked at for FRows
+    mutable const TTMSFNCTableViewItem* FFirstSeen = nullptr;  // items 0 and FRowsUpTo - 1 then, to notice moves
+    mutable const TTMSFNCTableViewItem* FLastSeen = nullptr;
     mutable bool FRowsValid = false;
+    mutable int FRowHeight = 0;  // for the widget's font; 0 until measured
 };

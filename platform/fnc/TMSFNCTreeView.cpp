@@ -293,6 +293,20 @@ void TTMSFNCTreeView::Sort(int AColumn, bool ARecurse, bool ACaseSensitive, TTMS
     EndUpdate();
 }
 
+void TTMSFNCTreeView::SortNode(TTMSFNCTreeViewNode* ANode, int AColumn, bool ARecurse, bool ACaseSensitive,
+                               TTMSFNCTreeViewNodesSortMode AMode) {
+    if (!ANode || ANode->TreeView() != this || !ANode->HasChildren()) return;
+    BeginUpdate();
+    BeginStructureChange();
+    try {
+        SortLevel(ANode->FNodes.get(), AColumn, ARecurse, ACaseSensitive, AMode == nsmDescending);
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
+}
+
 // [SECTION] Traversal
 
 TTMSFNCTreeViewNode* TTMSFNCTreeView::GetFirstNode() const { return FNodes->Count() > 0 ? FNodes->Items(0) : nullptr; }
@@ -529,10 +543,15 @@ void TTMSFNCTreeView::RemoveFilters() {
     ApplyFilter();
 }
 
+void TTMSFNCTreeView::SetNodeFilter(TNodeFilter AFilter) {
+    FNodeFilter = std::move(AFilter);
+    ApplyFilter();
+}
+
 void TTMSFNCTreeView::ApplyFilter() {
     BeginUpdate();
     BeginStructureChange();
-    FFilterApplied = !FFilter.empty();
+    FFilterApplied = !FFilter.empty() || FNodeFilter;
     if (!FFilterApplied) {
         FShownRoots.clear();
         IterateNodes([](TTMSFNCTreeViewNode* ANode) {
@@ -600,6 +619,7 @@ void TTMSFNCTreeView::ComputeFilter() {
         }
         bool match = true;
         for (const TCompiledCondition& c : conditions) match = match && c.Matches(ANode);
+        if (match && FNodeFilter) match = FNodeFilter(ANode);
         ANode->FShown = match || !ANode->FShownChildren.empty();
         return ANode->FShown;
     };
@@ -652,6 +672,11 @@ void TTMSFNCTreeView::ClickNode(TTMSFNCTreeViewNode* ANode) {
         OnAfterSelectNode(this, ANode);
     }
     OnNodeClick(this, ANode);
+}
+
+void TTMSFNCTreeView::HoverNode(TTMSFNCTreeViewNode* ANode) {
+    if (ANode && (ANode->TreeView() != this || !IsNodeVisible(ANode))) return;
+    if (ANode != FHoverNode) UserHover(ANode);
 }
 
 void TTMSFNCTreeView::CheckNode(TTMSFNCTreeViewNode* ANode, int AColumn) {

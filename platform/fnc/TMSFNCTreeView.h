@@ -343,6 +343,10 @@ public:
     // Orders the nodes by the plain text of AColumn, with ARecurse at every level; stable.
     void Sort(int AColumn = 0, bool ARecurse = true, bool ACaseSensitive = false,
               TTMSFNCTreeViewNodesSortMode AMode = nsmAscending);
+    // The same for the children of one node (with ARecurse their descendants too); the node itself
+    // keeps its place.
+    void SortNode(TTMSFNCTreeViewNode* ANode, int AColumn = 0, bool ARecurse = true, bool ACaseSensitive = false,
+                  TTMSFNCTreeViewNodesSortMode AMode = nsmAscending);
 
     // -- traversal, in display order (parents before children, siblings in order)
     TTMSFNCTreeViewNode* GetFirstNode() const;
@@ -392,9 +396,14 @@ public:
     // Shows the nodes that meet every condition, with their ancestors.
     void ApplyFilter();
     void RemoveFilter(int AColumn);
-    // Removes every condition and shows all nodes again.
+    // Removes every column condition (the node filter stays) and shows the nodes again.
     void RemoveFilters();
     bool IsFiltered() const { return FFilterApplied; }
+    // A condition of the program's own beside the columns' (a search box): a node is shown when it
+    // meets both, or when one of its descendants is shown. Set applies at once; empty removes it.
+    using TNodeFilter = std::function<bool(const TTMSFNCTreeViewNode*)>;
+    void SetNodeFilter(TNodeFilter AFilter);
+    bool HasNodeFilter() const { return static_cast<bool>(FNodeFilter); }
     // The distinct plain texts of a column, sorted without regard to case: what its drop-down offers.
     std::vector<std::string> FilterValues(int AColumn) const;
     // Does what picking a value in the column's filter drop-down does: replaces the column's
@@ -406,6 +415,11 @@ public:
     // -- what the user does, for callers that drive the control
     // A mouse click on the node: selects it (raising OnAfterSelectNode) and raises OnNodeClick.
     void ClickNode(TTMSFNCTreeViewNode* ANode);
+    // The pointer moving onto the node's row (nullptr: off the rows): OnNodeMouseLeave for the node
+    // it leaves, then OnNodeMouseEnter; nothing when it stays on the same node.
+    void HoverNode(TTMSFNCTreeViewNode* ANode);
+    // The node under the pointer, or nullptr.
+    TTMSFNCTreeViewNode* HoveredNode() const { return FHoverNode; }
     // Checks / unchecks the node's check box in AColumn and raises OnAfterCheckNode / OnAfterUnCheckNode;
     // setting Checked on a node raises nothing.
     void CheckNode(TTMSFNCTreeViewNode* ANode, int AColumn);
@@ -497,6 +511,7 @@ private:
         TTMSFNCTreeViewNodeScrollPosition Position = tvnspTop;
     } FPendingScroll;
     std::vector<TTMSFNCTreeViewFilterData> FFilter;
+    TNodeFilter FNodeFilter;
     bool FFilterApplied = false;
     std::vector<TTMSFNCTreeViewNode*> FShownRoots;
     TTMSFNCTreeViewNode* FHoverNode = nullptr;

@@ -202,3 +202,22 @@ TEST_F(PageControlFixture, PagesCarryTheirDataObjectAndUpdatesWaitForTheBracket)
     EXPECT_EQ(PC->ActivePage(), page);
     EXPECT_EQ(PC->ActivePageIndex(), 1);
 }
+
+TEST_F(PageControlFixture, MarkupCaptionsAreDrawnNotShownAsTagsAndTheirTabsStillClick) {
+    PC->SetCloseButtons(true);
+    AddPages({"Plain", "<FONT color=\"#800000\">TLabel</FONT>"});
+    EXPECT_EQ(PC->TabCaptions(), (std::vector<std::string>{"Plain", "<FONT color=\"#800000\">TLabel</FONT>"}));
+    auto* bar = PC->Widget()->findChild<QTabBar*>();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->tabText(1), "");  // drawn by the caption widget instead
+    EXPECT_TRUE(PC->TabHasCloseButton(1));
+    Form->Show();
+    const QImage shot = GrabControl(PC);
+    const QRect tab = bar->tabRect(1).translated(bar->pos());
+    const int darkRed = CountPixels(shot, tab, [](QRgb p) { return qRed(p) > 90 && qRed(p) < 170 && qGreen(p) < 40 && qBlue(p) < 40; });
+    EXPECT_GT(darkRed, 10);
+    ClickAt(bar, bar->tabRect(1).center());
+    EXPECT_EQ(PC->ActivePageIndex(), 1);
+    PC->Page(1)->SetText("Named");  // a caption that is plain again drops the drawing
+    EXPECT_EQ(bar->tabText(1), "Named");
+}

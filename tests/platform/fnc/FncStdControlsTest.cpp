@@ -207,3 +207,37 @@ TEST_F(FncFixture, ImageCentresAndSizesItselfToItsPicture) {
     EXPECT_EQ(image->Width(), 40);
     EXPECT_EQ(image->PictureRect(), TRect());
 }
+
+TEST_F(FncFixture, ImageMarksFollowThePictureWhereverItIsDrawnAndGoWithIt) {
+    auto* image = Make<TTMSFNCImage>();
+    image->SetBounds(0, 0, 200, 100);
+    TTMSFNCBitmap white(SolidPng(400, 100, clWhite));
+    image->SetBitmap(&white);
+    image->SetStretch(true);  // drawn at half size, centred vertically: (0, 25)-(200, 75)
+    image->AddMark(RectF(100, 20, 140, 60), clBlue);
+    image->AddMark(RectF(300, 90, 290, 80));  // negative extent: normalised
+    image->AddMark(RectF(10, 10, 10, 10));    // empty: still one pixel to see
+    ASSERT_EQ(image->PictureRect(), Bounds(0, 25, 200, 50));
+    EXPECT_EQ(image->MarkRect(0), Rect(50, 35, 70, 55));
+    EXPECT_EQ(image->MarkRect(1), Rect(145, 65, 150, 70));
+    EXPECT_EQ(image->MarkRect(2), Rect(5, 30, 6, 31));
+    EXPECT_EQ(image->MarkRect(3), TRect());
+
+    // The outline stands around the region, in the mark's colour, leaving the region itself as it is.
+    const QImage shot = GrabControl(image);
+    EXPECT_EQ(shot.pixel(49, 45), qRgb(0, 0, 255));
+    EXPECT_EQ(shot.pixel(60, 45), qRgb(255, 255, 255));
+    EXPECT_TRUE(IsStrongRed(shot.pixel(147, 64)));
+
+    image->SetCenter(true);
+    image->SetStretch(false);  // full size, centred: the picture starts at (-100, 0)
+    EXPECT_EQ(image->MarkRect(0), Rect(0, 20, 40, 60));
+    image->SetStretch(true);
+    image->SetShrinkOnly(true);  // too large: still shrunk to fit
+    EXPECT_EQ(image->MarkRect(0), Rect(50, 35, 70, 55));
+    image->SetBounds(0, 0, 800, 300);  // room enough: drawn at its own size, centred
+    EXPECT_EQ(image->PictureRect(), Bounds(200, 100, 400, 100));
+    TTMSFNCBitmap other(SolidPng(40, 40, clWhite));
+    image->SetBitmap(&other);
+    EXPECT_TRUE(image->Marks().empty());
+}

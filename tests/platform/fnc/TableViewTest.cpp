@@ -218,3 +218,67 @@ TEST_F(TableFixture, RowsDrawTheirMarkupAndTheBarsTheirTexts) {
     Table->Footer()->SetText("");
     EXPECT_EQ(Area()->height() - Area()->viewport()->geometry().bottom() - 1, Area()->frameWidth());
 }
+
+TEST_F(TableFixture, RowsAreAsHighAsTheirLinesAndPointsFindThem) {
+    Fill(3);
+    Table->Items()->Items(1)->SetText("change<BR><B>Property:</B> Caption<BR>Before: A<br>After: B");
+    const int one = Table->ItemRect(0).Height();
+    const TRect tall = Table->ItemRect(1);
+    EXPECT_GE(tall.Height(), one + 3 * (one - 16));  // four lines
+    EXPECT_EQ(Table->ItemRect(2).Top, tall.Bottom);
+    EXPECT_EQ(Table->ItemAt(tall.Left + 5, tall.Bottom - 2), 1);
+    EXPECT_EQ(Table->ItemAt(tall.Left + 5, tall.Bottom + 2), 2);
+
+    // Below an open detail, rows stand lower by its height and are still found.
+    ASSERT_TRUE(Table->ShowDetailControl(0));
+    Area()->verticalScrollBar()->setValue(0);
+    EXPECT_GT(Table->ItemRect(1).Top, Table->ItemRect(0).Bottom + 50);
+    Table->ScrollToItem(2);
+    const TRect below = Table->ItemRect(2);
+    ASSERT_LT(below.Bottom, Table->Height());
+    EXPECT_EQ(Table->ItemAt(below.Left + 5, below.Top + 2), 2);
+    EXPECT_EQ(Table->ItemAt(below.Left + 5, Table->ItemRect(1).Bottom - 2), 1);
+}
+
+TEST_F(TableFixture, AppendsMovesRemovalsAndTheFilterGiveTheRowsAFullRebuildWould) {
+    // What the rows must be: the items containing the filter text, in item order.
+    auto expected = [&](const std::string& AFilter) {
+        std::vector<int> rows;
+        for (int i = 0; i < Table->Items()->Count(); ++i)
+            if (Table->Items()->Items(i)->Text().find(AFilter) != std::string::npos) rows.push_back(i);
+        return rows;
+    };
+    auto shown = [&] {
+        std::vector<int> rows;
+        for (int i = 0; i < Table->Items()->Count(); ++i)
+            if (Table->IsItemVisible(i)) rows.push_back(i);
+        return rows;
+    };
+    auto tops = [&] {
+        std::vector<int> out;
+        for (int i = 0; i < Table->Items()->Count(); ++i)
+            if (Table->IsItemVisible(i)) out.push_back(Table->ItemRect(i).Top);
+        return out;
+    };
+    Fill(10);
+    Table->SetFilterText("1");
+    EXPECT_EQ(shown(), expected("1"));
+    Table->BeginUpdate();
+    for (int i = 10; i < 14; ++i) Table->AddItem("step " + std::to_string(i));
+    Table->EndUpdate();
+    EXPECT_EQ(shown(), expected("1"));
+    Table->Items()->Items(12)->SetIndex(0);  // a move
+    EXPECT_EQ(shown(), expected("1"));
+    delete Table->Items()->Items(1);  // a removal
+    EXPECT_EQ(shown(), expected("1"));
+    Table->Items()->Items(0)->SetText("renamed");  // a text of a row already shown
+    EXPECT_EQ(shown(), expected("1"));
+    Table->SetFilterText("");
+    EXPECT_EQ(shown(), expected(""));
+    const std::vector<int> before = tops();
+    Table->AddItem("two<BR>lines");
+    std::vector<int> after = tops();
+    after.pop_back();
+    EXPECT_EQ(after, before);
+    for (size_t i = 1; i < before.size(); ++i) EXPECT_GT(before[i], before[i - 1]);
+}

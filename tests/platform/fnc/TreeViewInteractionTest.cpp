@@ -75,6 +75,22 @@ TEST_F(TreeFixture, MouseEnterNodeFollowsThePointerAndFeedsTheHint) {
     EXPECT_EQ(log.Take(), "enter b");
 }
 
+TEST_F(TreeFixture, HoverNodeInCodeRaisesWhatThePointerWould) {
+    Build("a(b) c");
+    TEventLog log;
+    log.Bind(Tree);
+    Tree->HoverNode(Nodes["a"]);
+    Tree->HoverNode(Nodes["a"]);  // staying on the node raises nothing
+    Tree->HoverNode(Nodes["c"]);
+    EXPECT_EQ(log.Take(), "enter a; leave a; enter c");
+    EXPECT_EQ(Tree->HoveredNode(), Nodes["c"]);
+    Tree->HoverNode(Nodes["b"]);  // hidden by its collapsed parent: the pointer cannot be there
+    EXPECT_EQ(log.Take(), "");
+    Tree->HoverNode(nullptr);
+    EXPECT_EQ(log.Take(), "leave c");
+    EXPECT_EQ(Tree->HoveredNode(), nullptr);
+}
+
 TEST_F(TreeFixture, ColumnFilterShowsMatchesWithTheirAncestors) {
     Build("app(form1(Button1 Edit1(Button1)) dm(Query1)) lone");
     Tree->Columns()->Items(0)->Filtering()->SetEnabled(true);

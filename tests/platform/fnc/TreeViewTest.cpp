@@ -214,3 +214,13 @@ TEST_F(TreeFixture, SortOrdersEveryLevelByPlainTextIgnoringCase) {
     Tree->Sort(0, true, true, nsmAscending);
     EXPECT_EQ(Order(), "A a b <FONT color=\"#800000\">C</FONT> b Y x z");
 }
+
+TEST_F(TreeFixture, SortNodeOrdersOneBranchAndLeavesTheRestInPlace) {
+    Build("z(c(f e) b a) y(k j)");
+    Tree->SortNode(Nodes["z"], 0, true, false, nsmAscending);
+    EXPECT_EQ(Order(), "z a b c e f y k j");  // z keeps its place before y; y's children untouched
+    Tree->SortNode(Nodes["z"], 0, false, false, nsmDescending);
+    EXPECT_EQ(Order(), "z c e f b a y k j");  // only z's own children
+    Tree->SortNode(Nodes["a"]);  // no children: nothing to do
+    EXPECT_EQ(Order(), "z c e f b a y k j");
+}

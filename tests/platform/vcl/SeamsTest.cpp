@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "vcl/Clipbrd.h"
+#include "vcl/Graphics.h"
 #include "vcl/Shell.h"
 
 TEST(Clipboard, TextGoesThroughTheReplaceableBackend) {
@@ -20,6 +21,35 @@ TEST(Clipboard, TextGoesThroughTheReplaceableBackend) {
 TEST(Clipboard, DesktopClipboardKeepsTextInTheProcess) {
     Clipboard()->SetAsText("offscreen");
     EXPECT_EQ(Clipboard()->AsText(), "offscreen");
+}
+
+TEST(Clipboard, ImagesGoThroughTheBackendAndTheDesktopKeepsThemAsPng) {
+    TBitmap picture(7, 5);
+    picture.Canvas()->Brush()->SetColor(clRed);
+    picture.Canvas()->FillRect(Rect(0, 0, 7, 5));
+    TBytesStream png;
+    picture.SaveToStream(&png);
+
+    TBytes kept;
+    std::string text;
+    TClipboardBackend previous = Clipboard()->SetBackend({[&] { return text; }, [&](const std::string& T) { text = T; },
+                                                          [&] { return kept; }, [&](const TBytes& B) { kept = B; }});
+    Clipboard()->SetAsImage(png.Bytes());
+    EXPECT_EQ(kept, png.Bytes());
+    EXPECT_TRUE(Clipboard()->HasImage());
+    Clipboard()->SetBackend(previous);
+
+    // A text-only backend leaves images on the desktop's clipboard, which hands them back as PNG.
+    previous = Clipboard()->SetBackend({[&] { return text; }, [&](const std::string& T) { text = T; }});
+    Clipboard()->SetAsImage(png.Bytes());
+    TBitmap back;
+    TBytesStream stream(Clipboard()->AsImage());
+    back.LoadFromStream(&stream);
+    EXPECT_EQ(back.Width(), 7);
+    EXPECT_EQ(back.Pixel(3, 2), clRed);
+    Clipboard()->SetAsImage(TBytes{1, 2, 3});  // not an image: clears it
+    EXPECT_FALSE(Clipboard()->HasImage());
+    Clipboard()->SetBackend(previous);
 }
 
 TEST(Shell, OpenGoesThroughTheReplaceableHandler) {
