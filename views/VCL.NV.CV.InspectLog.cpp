@@ -98,6 +98,9 @@ void TNVCVInspectLog::CreateDetailControls() {
     FTextDetail = new TTMSFNCHTMLText(FOwner);
     FTextDetail->SetParent(FTableView);
     FTextDetail->SetVerticalTextAlign(gtaLeading);
+    // The full text starts where the row's text does.
+    FTextDetail->SetAlignWithMargins(true);
+    FTextDetail->Margins()->SetBounds(8, 4, 8, 4);
     FTextDetail->Hide();
 
     FDetailMemo = new TMemo(FOwner);

@@ -103,6 +103,7 @@ TEST_F(InspectLogFixture, LogLinesOpenOnlyFromAHundredCharactersAndBookmarksNeve
         EXPECT_EQ(Table()->ShowDetailControl(i + 1), cases[i].Opens);
         if (cases[i].Opens) {
             EXPECT_EQ(Page->TextDetail()->Text(), RowText(i + 1));
+            EXPECT_EQ(Page->TextDetail()->Left(), 8) << "the full text starts where the row's text does";
         }
     }
     EXPECT_FALSE(Table()->ShowDetailControl(5));  // the bookmark
