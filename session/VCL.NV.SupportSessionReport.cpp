@@ -411,9 +411,10 @@ std::string SessionHtmlReport(TNVSSession& ASession, const std::vector<std::stri
     return out;
 }
 
-void WriteSessionHtmlReport(TNVSSession& ASession, const std::string& AOutputPath, const TNVSReportProgress& AProgress) {
+void WriteSessionHtmlReport(TNVSSession& ASession, const std::string& AOutputPath, const TNVSReportProgress& AProgress,
+                            const std::vector<std::string>& ANotes) {
     CheckNotTheArchive(ASession.SessionPath(), AOutputPath);
-    WriteReportFile(SessionHtmlReport(ASession, {}, AProgress), AOutputPath);
+    WriteReportFile(SessionHtmlReport(ASession, ANotes, AProgress), AOutputPath);
 }
 
 void WriteSessionHtmlReport(const std::string& AArchivePath, const std::string& AOutputPath,

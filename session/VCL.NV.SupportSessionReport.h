@@ -28,7 +28,9 @@ void WriteSessionHtmlReport(const std::string& AArchivePath, const std::string& 
                             const TNVSReportProgress& AProgress = {});
 
 // The same for a session already open (the session viewer's "Save report").
-void WriteSessionHtmlReport(TNVSSession& ASession, const std::string& AOutputPath, const TNVSReportProgress& AProgress = {});
+// ANotes (plain text, e.g. the archive's state) stand under the title.
+void WriteSessionHtmlReport(TNVSSession& ASession, const std::string& AOutputPath, const TNVSReportProgress& AProgress = {},
+                            const std::vector<std::string>& ANotes = {});
 
 // The state of a session archive as a reader finds it before opening it.
 struct TNVSArchiveState {

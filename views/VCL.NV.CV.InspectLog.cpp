@@ -264,7 +264,7 @@ bool TNVCVInspectLog::SaveReportTo(const std::string& AFileName) {
             if (ADone % 50 != 0 && ADone != ATotal) return;
             StatusMessage("Writing the report: step " + std::to_string(ADone) + " of " + std::to_string(ATotal));
             Application->ProcessMessages();
-        });
+        }, ReportNotes);
         StatusMessage("Report saved: " + AFileName);
         FSavingReport = false;
         return true;

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "inspector/VCL.NV.PopupMenu.h"
 #include "inspector/VCL.NVKIVO.CV.Types.h"
@@ -65,6 +66,8 @@ public:
 
     // Where the page's status texts go; the table's footer when not set.
     TNVCVStatusMessageEvent OnStatusMessage;
+    // What the report says under its title (a session read from a damaged archive says so).
+    std::vector<std::string> ReportNotes;
 
     TTMSFNCTableView* TableView() const { return FTableView; }
     TTimer* Timer() const { return FTimer; }

@@ -67,6 +67,7 @@ void TNVCVSessionViewerWindow::OpenArchive(const std::string& AArchivePath) {
     FViewer->AssignSession(nullptr);
     FSession = std::move(session);
     FState = state;
+    FViewer->ReportNotes = state.Notes();
     FViewer->AssignSession(FSession.get());
     SetCaption("KIVO Session Viewer - " + TPath::GetFileName(AArchivePath));
     FbtnSaveReport->SetEnabled(true);

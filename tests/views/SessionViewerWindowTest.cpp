@@ -111,7 +111,22 @@ TEST_F(SessionViewerWindow, SaveReportWritesTheReportWhereTheUserSays) {
     Window->SaveReportButton()->Click();
     EXPECT_EQ(Window->StatusText().rfind("6 steps, read-only | Report not saved: Could not write the report " + answer, 0), 0u)
         << Window->StatusText();
+
+    const TFileSnapshot untouched(archive);
+    answer = archive;
+    Window->SaveReportButton()->Click();
+    EXPECT_EQ(Window->StatusText(), "6 steps, read-only | Report not saved: The report would replace the session archive: " + archive);
+    EXPECT_TRUE(TFileSnapshot(archive) == untouched);
     TTMSFNCUtils::SetFileDialogHandler(previous);
+}
+
+TEST_F(SessionViewerWindow, TheReportOfATornArchiveSaysItIsDamaged) {
+    const std::string torn = TSessionArchives::RecordTorn(FDir);
+    Window->OpenArchive(torn);
+    ASSERT_TRUE(Window->Viewer()->SaveReportTo(FDir + "/torn.html"));
+    const std::string html = TFile::ReadAllText(FDir + "/torn.html");
+    EXPECT_NE(html.find("The archive is damaged and was read as far as it goes"), std::string::npos);
+    EXPECT_NE(html.find("The session was not finished"), std::string::npos);
 }
 
 }  // namespace
