@@ -1,6 +1,5 @@
 // The session viewer on a live session that is fed steps while the viewer runs: rows per poll, the
 // last row selected, "Clear", which rows open which detail, and the detail of each step kind.
-#include <QCoreApplication>
 
 #include "InspectLogFixture.h"
 #include "fnc/TMSFNCHTMLText.h"
@@ -184,7 +183,7 @@ TEST_F(InspectLogFixture, OpeningTheScreenshotMenuCopiesTheImageEvenWhenDismisse
     ClipImage.clear();
     RightClick(Page->DetailImage());
     Page->DetailImagePopup()->ChooseShown(0);
-    QCoreApplication::processEvents();
+    Application->ProcessMessages();
     EXPECT_EQ(ClipImage, expected);
 }
 
