@@ -4,13 +4,17 @@
 // run: a bare QTableWidget given the same batches (rows appended, scrolled to and selected, painted).
 //
 // Figures: the cost per step of the batches around the 10th, 1,000th and 5,000th step (median of
-// five polls), and the ratio 5,000th / 10th.
+// five polls), and the ratio 5,000th / 10th. A poll's cost is the processor time of this thread
+// (rows, scroll, selection and painting all run on it), so other work on the machine does not
+// blur it as it blurs elapsed time.
 #include <benchmark/benchmark.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QTableWidget>
 #include <algorithm>
-#include <chrono>
+
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -31,10 +35,15 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 constexpr int kSteps = 5000;
 constexpr int kBatch = 10;
 const int kPoints[] = {10, 1000, 5000};
+
+double ThreadSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
 
 // Median cost per step of the five polls whose batches end nearest the Nth step.
 double PerStepAt(const std::vector<double>& APollSeconds, int AStep) {
@@ -57,10 +66,10 @@ std::vector<double> RunBatches(const std::function<void(int)>& AAdd, const std::
     polls.reserve(kSteps / kBatch);
     for (int first = 0; first < kSteps; first += kBatch) {
         AAdd(first);
-        const auto t0 = Clock::now();
+        const double t0 = ThreadSeconds();
         APoll();
         QApplication::processEvents();
-        polls.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
+        polls.push_back(ThreadSeconds() - t0);
     }
     return polls;
 }
