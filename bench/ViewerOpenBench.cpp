@@ -4,8 +4,10 @@
 //
 // Ours, two ways: the viewer window in this process (open, list, show, paint), and the
 // kivo-session-viewer program run whole (--exit-when-shown: process start to the list painted).
-// The anchor likewise: inside Python, and the python3 process run whole.
+// The anchor likewise: inside Python, and the python3 process run whole. The in-process figures are
+// processor time (this thread; Python's process), steady on a busy machine; whole runs are elapsed.
 #include <benchmark/benchmark.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -33,6 +35,12 @@ using Clock = std::chrono::steady_clock;
 constexpr int kSteps = 5000;
 
 double Seconds(Clock::time_point AStart) { return std::chrono::duration<double>(Clock::now() - AStart).count(); }
+
+double ThreadSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
 
 // A finished archive of kSteps log steps, recorded once for all benchmarks.
 const std::string& Archive() {
@@ -82,13 +90,13 @@ bool RunCommand(const std::string& ACommand, std::map<std::string, double>& AOut
 void BM_ViewerOpen_OursWindow(benchmark::State& state) {
     const std::string& archive = Archive();
     for (auto _ : state) {
-        const auto t0 = Clock::now();
+        const double t0 = ThreadSeconds();
         auto* window = new TNVCVSessionViewerWindow(nullptr);
         window->AfterConstruction();
         window->OpenArchive(archive);
         window->Show();
         Application->ProcessMessages();
-        state.SetIterationTime(Seconds(t0));
+        state.SetIterationTime(ThreadSeconds() - t0);
         if (window->Viewer()->TableView()->Items()->Count() != kSteps) state.SkipWithError("the list is not complete");
         delete window;
     }

@@ -2,7 +2,7 @@
 """Anchor for bench_ViewerOpenBench: a session archive read the plain way with Python's zipfile.
 
 ARCHIVE REPS -> opens the archive, reads and JSON-parses "manifest.json", "sessioninfo.json" and
-                every "Step/" entry; prints "read SECONDS" (median of REPS runs, inside Python) and
+                every "Step/" entry; prints "read SECONDS" (median of REPS runs, processor time inside Python) and
                 "steps COUNT".
 """
 import json
@@ -26,9 +26,9 @@ def main():
     path, reps = sys.argv[1], int(sys.argv[2])
     times = []
     for _ in range(reps):
-        t0 = time.perf_counter()
+        t0 = time.process_time()
         steps = read(path)
-        times.append(time.perf_counter() - t0)
+        times.append(time.process_time() - t0)
     print("read %.9f" % statistics.median(times))
     print("steps %d" % steps)
 
