@@ -18,7 +18,6 @@
 #include <memory>
 #include <string>
 
-#include "fnc/TMSFNCCustomControl.h"
 #include "fnc/TMSFNCTableView.h"
 #include "model/VCL.NV.Logger.h"
 #include "rtl/IOUtils.h"
@@ -45,7 +44,6 @@ double ThreadSeconds() {
 // A finished archive of kSteps log steps, recorded once for all benchmarks.
 const std::string& Archive() {
     static const std::string path = [] {
-        RegisterFncClasses();
         RunUnitInitializations({VCL_NV_Logger_Unit});
         const std::string folder = TPath::Combine(TPath::GetTempPath(), "kivo-bench-open-" + std::to_string(getpid()));
         TDirectory::CreateDirectory(folder);
@@ -55,7 +53,7 @@ const std::string& Archive() {
             TNVSSession session("OpenBench");
             live = session.SessionPath();
             for (int i = 0; i < kSteps; ++i)
-                session.StepAdd(new TNVSSessionStepLog("Property changed on frmMain: edtCustomer" + std::to_string(i) + ".Text", false));
+                session.StepAdd(std::make_unique<TNVSSessionStepLog>("Property changed on frmMain: edtCustomer" + std::to_string(i) + ".Text", false));
         }
         return live.substr(0, live.size() - 9) + ".kivosess";
     }();

@@ -21,7 +21,6 @@
 #include <string>
 #include <vector>
 
-#include "fnc/TMSFNCCustomControl.h"
 #include "fnc/TMSFNCPageControl.h"
 #include "fnc/TMSFNCTableView.h"
 #include "model/VCL.NV.Logger.h"
@@ -77,7 +76,6 @@ std::vector<double> RunBatches(const std::function<void(int)>& AAdd, const std::
 std::string StepText(int AIndex) { return "Property changed on frmMain: edtCustomer" + std::to_string(AIndex) + ".Text"; }
 
 void BM_ViewerPoll_Ours(benchmark::State& state) {
-    RegisterFncClasses();
     RunUnitInitializations({VCL_NV_Logger_Unit});
     const std::string folder = TPath::Combine(TPath::GetTempPath(), "kivo-bench-poll-" + std::to_string(getpid()));
     TDirectory::CreateDirectory(folder);
@@ -94,7 +92,7 @@ void BM_ViewerPoll_Ours(benchmark::State& state) {
         page->AssignSession(session.get());
         const std::vector<double> polls = RunBatches(
             [&](int AFirst) {
-                for (int i = AFirst; i < AFirst + kBatch; ++i) session->StepAdd(new TNVSSessionStepLog(StepText(i), false));
+                for (int i = AFirst; i < AFirst + kBatch; ++i) session->StepAdd(std::make_unique<TNVSSessionStepLog>(StepText(i), false));
             },
             [&] { page->Poll(); });
         if (page->TableView()->Items()->Count() != session->Steps()->Count()) state.SkipWithError("not every step became a row");

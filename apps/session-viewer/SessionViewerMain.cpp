@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "fnc/TMSFNCCustomControl.h"
 #include "model/VCL.NV.Logger.h"
+#include "init/PlatformInit.h"
 #include "rtl/UnitInit.h"
 #include "session/VCL.NV.SupportSession.h"
 #include "session/VCL.NV.SupportSessionReport.h"
@@ -121,7 +121,6 @@ int main(int argc, char** argv) {
     if (!options.HtmlOut.empty()) setenv("QT_QPA_PLATFORM", "offscreen", 0);
     InitializePlatform(argc, argv);
     Application->SetTitle("KIVO Session Viewer");
-    RegisterFncClasses();
     RunUnitInitializations({VCL_NV_Logger_Unit});
     exitCode = options.HtmlOut.empty() ? ShowViewer(options, start) : WriteReport(options);
     if (Application->MainForm()) delete Application->MainForm();

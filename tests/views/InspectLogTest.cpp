@@ -93,7 +93,7 @@ TEST_F(InspectLogFixture, LogLinesOpenOnlyFromAHundredCharactersAndBookmarksNeve
                           {Repeat('z', 400), true}};
     for (const Case& c : cases) Session->AddStep(c.Message, false);
     auto bookmark = std::make_unique<TNVSSessionBookmark>(Repeat('b', 300));
-    Session->AddBookmark(bookmark.release());
+    Session->AddBookmark(std::move(bookmark));
     Page->AssignSession(Session.get());
 
     for (int i = 0; i < 4; ++i) {

@@ -39,18 +39,18 @@ struct TSessionArchives {
             TDiffForm form;
             std::unique_ptr<TBitmap> before = form.Image();
             auto shot = std::make_unique<TNVSSessionScreenShot>("frmKIVOVCL", "Session Started", true);
-            session.AddBitmap(Stored(*before).release(), shot->BitmapGuid());
-            session.StepAdd(shot.release());
+            session.AddBitmap(Stored(*before), shot->BitmapGuid());
+            session.StepAdd(std::move(shot));
 
             auto export_ = std::make_unique<TNVSSessionCompExport>("Component exported: lblCustomer", false);
             export_->SetTxtExport("object lblCustomer: TLabel\r\n  Caption = 'Customer'\r\nend");
-            session.StepAdd(export_.release());
+            session.StepAdd(std::move(export_));
 
             auto tree = std::make_unique<TNVSSessionStepInfoTree>("App Info exported", "json");
             const std::string json = TreeJson();
             TStringStream stream(json);
             session.AddInfoStream(&stream, tree->InfoStreamHeader());
-            session.StepAdd(tree.release());
+            session.StepAdd(std::move(tree));
 
             form.Label->SetCaption("Supplier address");
             std::unique_ptr<TBitmap> after = form.Image();
@@ -66,7 +66,7 @@ struct TSessionArchives {
 
             if (ABeforeLast) ABeforeLast(live);
             auto bookmark = std::make_unique<TNVSSessionBookmark>("Login fails\r\n");
-            session.AddBookmark(bookmark.release());
+            session.AddBookmark(std::move(bookmark));
         }
         return live.substr(0, live.size() - 9) + ".kivosess";
     }

@@ -26,7 +26,6 @@
 class ViewsFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        RegisterFncClasses();
         FDir = MakeTempDir("kivo-views");
         const char* tmp = std::getenv("TMPDIR");
         FHadTmp = tmp != nullptr;
