@@ -338,9 +338,8 @@ void WriteReportFile(const std::string& AText, const std::string& APath) {
 
 }  // namespace
 
-std::vector<std::string> SessionArchiveNotes(const std::string& AArchivePath) {
+TNVSArchiveState ProbeSessionArchive(const std::string& AArchivePath) {
     if (!TFile::Exists(AArchivePath)) throw ESessionReportError("Session archive not found: " + AArchivePath);
-    std::vector<std::string> notes;
     TZipFile probe;
     TZipRecoveryReport report;
     try {
@@ -348,15 +347,25 @@ std::vector<std::string> SessionArchiveNotes(const std::string& AArchivePath) {
     } catch (const std::exception& e) {
         throw ESessionReportError("Not a session archive: " + AArchivePath + " (" + e.what() + ")");
     }
-    const bool finished = probe.IndexOf("manifest.json") >= 0;
-    if (!finished && probe.IndexOf("sessioninfo.json") < 0)
+    TNVSArchiveState state;
+    state.Finished = probe.IndexOf("manifest.json") >= 0;
+    if (!state.Finished && probe.IndexOf("sessioninfo.json") < 0)
         throw ESessionReportError("Not a session archive: " + AArchivePath + " (" +
                                   (report.Damaged && report.KeptEntries == 0 ? report.Reason : "it holds no session") + ")");
-    if (report.Damaged) notes.push_back("The archive is damaged and was read as far as it goes: " + report.Summary() + ".");
-    if (!finished)
+    state.Damaged = report.Damaged;
+    if (report.Damaged) state.Damage = report.Summary();
+    return state;
+}
+
+std::vector<std::string> TNVSArchiveState::Notes() const {
+    std::vector<std::string> notes;
+    if (Damaged) notes.push_back("The archive is damaged and was read as far as it goes: " + Damage + ".");
+    if (!Finished)
         notes.push_back("The session was not finished (the archive has no manifest.json): its steps are listed from the archive's entries.");
     return notes;
 }
+
+std::vector<std::string> SessionArchiveNotes(const std::string& AArchivePath) { return ProbeSessionArchive(AArchivePath).Notes(); }
 
 std::string HtmlEscape(std::string_view AText) {
     std::string out;
@@ -402,9 +411,10 @@ std::string SessionHtmlReport(TNVSSession& ASession, const std::vector<std::stri
     return out;
 }
 
-void WriteSessionHtmlReport(TNVSSession& ASession, const std::string& AOutputPath, const TNVSReportProgress& AProgress) {
+void WriteSessionHtmlReport(TNVSSession& ASession, const std::string& AOutputPath, const TNVSReportProgress& AProgress,
+                            const std::vector<std::string>& ANotes) {
     CheckNotTheArchive(ASession.SessionPath(), AOutputPath);
-    WriteReportFile(SessionHtmlReport(ASession, {}, AProgress), AOutputPath);
+    WriteReportFile(SessionHtmlReport(ASession, ANotes, AProgress), AOutputPath);
 }
 
 void WriteSessionHtmlReport(const std::string& AArchivePath, const std::string& AOutputPath,

@@ -28,12 +28,22 @@ void WriteSessionHtmlReport(const std::string& AArchivePath, const std::string& 
                             const TNVSReportProgress& AProgress = {});
 
 // The same for a session already open (the session viewer's "Save report").
-void WriteSessionHtmlReport(TNVSSession& ASession, const std::string& AOutputPath, const TNVSReportProgress& AProgress = {});
+// ANotes (plain text, e.g. the archive's state) stand under the title.
+void WriteSessionHtmlReport(TNVSSession& ASession, const std::string& AOutputPath, const TNVSReportProgress& AProgress = {},
+                            const std::vector<std::string>& ANotes = {});
 
-// What a reader of the archive should know about it before it is opened: that it is damaged and is
-// read as far as it goes, that the session was not finished. Empty for a sound, finished archive.
+// The state of a session archive as a reader finds it before opening it.
+struct TNVSArchiveState {
+    bool Damaged = false;   // torn or cut: read as far as its complete entries go
+    bool Finished = false;  // it has its "manifest.json"
+    std::string Damage;     // what the recovery kept and dropped, when damaged
+    // What a reader should know, as sentences; empty for a sound, finished archive.
+    std::vector<std::string> Notes() const;
+};
+
 // Raises ESessionReportError with a message for the user for a missing file or one that is not a
 // session archive.
+TNVSArchiveState ProbeSessionArchive(const std::string& AArchivePath);
 std::vector<std::string> SessionArchiveNotes(const std::string& AArchivePath);
 
 // The report's text; ANotes (plain text) stand under the title.

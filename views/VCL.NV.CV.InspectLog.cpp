@@ -53,9 +53,17 @@ TNVCVInspectLog::TNVCVInspectLog(TTMSFNCPageControlContainer* APageContainer, TC
 
 TNVCVInspectLog::~TNVCVInspectLog() {
     // The form may outlive the page: nothing it keeps may call back into the page.
-    if (TTimer* timer = TWeakRef<TTimer>(FTimer).Get()) {
+    if (TTimer* timer = FTimerRef.Get()) {
         timer->SetEnabled(false);
         timer->OnTimer.Clear();
+    }
+    if (TTMSFNCTableView* table = FTableRef.Get()) {
+        table->OnBeforeItemShowDetailControl.Clear();
+        table->OnBeforeItemHideDetailControl.Clear();
+    }
+    if (TNVPopupMenu* popup = FPopupRef.Get()) {
+        popup->OnPopup.Clear();
+        popup->Items()->Clear();
     }
     delete FInspectDetail.Get();
 }
@@ -78,6 +86,9 @@ void TNVCVInspectLog::CreateLogUI() {
     FTimer->SetEnabled(false);
     FTimer->SetInterval(PollInterval);
     FTimer->OnTimer.Bind(this, &TNVCVInspectLog::PollTimer, "PollTimer");
+    FTimerRef = FTimer;
+    FTableRef = FTableView;
+    FPopupRef = FDetailImagePopup;
 
     FTableView->OnBeforeItemShowDetailControl.Bind(this, &TNVCVInspectLog::BeforeShowDetail, "BeforeShowDetail");
     FTableView->OnBeforeItemHideDetailControl.Bind(this, &TNVCVInspectLog::BeforeHideDetail, "BeforeHideDetail");
@@ -87,6 +98,9 @@ void TNVCVInspectLog::CreateDetailControls() {
     FTextDetail = new TTMSFNCHTMLText(FOwner);
     FTextDetail->SetParent(FTableView);
     FTextDetail->SetVerticalTextAlign(gtaLeading);
+    // The full text starts where the row's text does.
+    FTextDetail->SetAlignWithMargins(true);
+    FTextDetail->Margins()->SetBounds(8, 4, 8, 4);
     FTextDetail->Hide();
 
     FDetailMemo = new TMemo(FOwner);
@@ -244,21 +258,27 @@ void TNVCVInspectLog::SaveReport() {
 bool TNVCVInspectLog::SaveReportTo(const std::string& AFileName) {
     if (!FSession || FSavingReport) return false;
     FSavingReport = true;
-    TTMSFNCTableViewFooter* footer = FTableView->Footer();
     try {
-        WriteSessionHtmlReport(*FSession, AFileName, [footer](int ADone, int ATotal) {
+        WriteSessionHtmlReport(*FSession, AFileName, [this](int ADone, int ATotal) {
             // Keeps the window painting through a long session.
             if (ADone % 50 != 0 && ADone != ATotal) return;
-            footer->SetText("Writing the report: step " + std::to_string(ADone) + " of " + std::to_string(ATotal));
+            StatusMessage("Writing the report: step " + std::to_string(ADone) + " of " + std::to_string(ATotal));
             Application->ProcessMessages();
-        });
-        footer->SetText("Report saved: " + AFileName);
+        }, ReportNotes);
+        StatusMessage("Report saved: " + AFileName);
         FSavingReport = false;
         return true;
     } catch (const std::exception& e) {
         Log(std::string("InspectLog::SaveReport: ") + e.what());
-        footer->SetText(std::string("Report not saved: ") + e.what());
+        StatusMessage(std::string("Report not saved: ") + e.what());
         FSavingReport = false;
         return false;
     }
+}
+
+void TNVCVInspectLog::StatusMessage(const std::string& AText) {
+    if (OnStatusMessage)
+        OnStatusMessage(this, AText);
+    else
+        FTableView->Footer()->SetText(AText);
 }

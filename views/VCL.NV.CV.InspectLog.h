@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "inspector/VCL.NV.PopupMenu.h"
 #include "inspector/VCL.NVKIVO.CV.Types.h"
@@ -26,6 +27,9 @@ class TNVSSession;
 class TNVSSessionStepBase;
 class TNVSSessionStepInspector;
 class TNVStepDiffAnalysis;
+
+// A short text for the user about an operation of the page (a report written or not).
+KIVO_EVENT_TYPE(TNVCVStatusMessageEvent, TObject*, const std::string&);
 
 class TNVCVInspectLog : public TNVCVLogToolBase {
     KIVO_CLASS(TNVCVInspectLog, TNVCVLogToolBase)
@@ -55,10 +59,15 @@ public:
     // Turns the steps added since the last poll into rows (one table update), then scrolls to the
     // last row and selects it.
     void Poll();
-    // Asks for a file and writes the session's HTML report there; the footer says where, or why not.
+    // Asks for a file and writes the session's HTML report there; the status says where, or why not.
     void SaveReport();
-    // Writes the report to AFileName; false (footer and log say why) when it could not be written.
+    // Writes the report to AFileName; false (status and log say why) when it could not be written.
     bool SaveReportTo(const std::string& AFileName);
+
+    // Where the page's status texts go; the table's footer when not set.
+    TNVCVStatusMessageEvent OnStatusMessage;
+    // What the report says under its title (a session read from a damaged archive says so).
+    std::vector<std::string> ReportNotes;
 
     TTMSFNCTableView* TableView() const { return FTableView; }
     TTimer* Timer() const { return FTimer; }
@@ -79,6 +88,7 @@ private:
     bool LoadInfoTree(TTMSFNCTableViewItem* AItem);
     void DetailImagePopupOpened(TObject* ASender);
     void CopyDetailImage(TObject* ASender);
+    void StatusMessage(const std::string& AText);
 
     TTMSFNCTableView* FTableView = nullptr;
     int FLastStep = 0;
@@ -90,6 +100,10 @@ private:
     TTMSFNCImage* FDetailImage = nullptr;
     TNVPopupMenu* FDetailImagePopup = nullptr;
     TWeakRef<TNVCVInspectStepDetail> FInspectDetail;  // owned by the page; the form may free it first
+    // The controls that call back into the page, for the destructor: the form may outlive the page.
+    TWeakRef<TTimer> FTimerRef;
+    TWeakRef<TTMSFNCTableView> FTableRef;
+    TWeakRef<TNVPopupMenu> FPopupRef;
     bool FSavingReport = false;
 };
 

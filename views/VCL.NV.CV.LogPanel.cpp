@@ -13,7 +13,16 @@ TNVCVLogPanel::TNVCVLogPanel(TNVLayout* ALayout, TComponent* AOwner) : TNVCVDisp
     CreatePanel();
 }
 
-TNVCVLogPanel::~TNVCVLogPanel() = default;
+TNVCVLogPanel::~TNVCVLogPanel() {
+    // The form may outlive the panel: its controls must not call into the panel or its pages.
+    if (TTMSFNCButton* button = FClearRef.Get()) button->OnClick.Clear();
+    if (TTMSFNCButton* button = FSaveReportRef.Get()) button->OnClick.Clear();
+    if (TTMSFNCPageControl* pages = FPageControlRef.Get()) {
+        pages->OnChangePage.Clear();
+        for (int i = 0; i < pages->PageCount(); ++i)
+            if (TTMSFNCPageControlContainer* container = pages->Page(i)->Container()) container->SetDataObject(nullptr);
+    }
+}
 
 void TNVCVLogPanel::CreatePanel() {
     FpnlLog = new TNVLayout(FOwner);
@@ -30,6 +39,13 @@ void TNVCVLogPanel::CreatePanel() {
     FbtnClear->SetAlign(TNVAlign::GetAlign(TNVControlAlignment::caRight));
     FbtnClear->SetText("Clear");
 
+    FbtnSaveReport = new TTMSFNCButton(FOwner);
+    FbtnSaveReport->SetParent(FlytLogMenu);
+    FbtnSaveReport->SetAlign(TNVAlign::GetAlign(TNVControlAlignment::caRight));
+    FbtnSaveReport->SetWidth(100);
+    FbtnSaveReport->SetText("Save report");
+    FbtnSaveReport->OnClick.Bind(this, &TNVCVLogPanel::SaveReportClick, "SaveReportClick");
+
     FPageControl = new TTMSFNCPageControl(FOwner);
     FPageControl->SetParent(FpnlLog);
     FPageControl->SetAlign(TNVAlign::GetAlign(TNVControlAlignment::caClient));
@@ -42,6 +58,9 @@ void TNVCVLogPanel::CreatePanel() {
     debug->Container()->SetDataObject(FTools.back().get());
 
     FPageControl->OnChangePage.Bind(this, &TNVCVLogPanel::PageChanged, "PageChanged");
+    FClearRef = FbtnClear;
+    FSaveReportRef = FbtnSaveReport;
+    FPageControlRef = FPageControl;
     PointClearAt(ActiveTool());
     FpnlLog->Hide();
 }
@@ -81,6 +100,10 @@ void TNVCVLogPanel::LogPanelShow(TObject* ASender) {
         FpnlLog->Show();
         if (TNVCVLogToolBase* tool = ActiveTool()) tool->Activate();
     }
+}
+
+void TNVCVLogPanel::SaveReportClick(TObject*) {
+    if (auto* sessionPage = dynamic_cast<TNVCVInspectLog*>(PageTool(0))) sessionPage->SaveReport();
 }
 
 void TNVCVLogPanel::SetSR(TNVSRepository* AValue) {

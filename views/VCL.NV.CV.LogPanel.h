@@ -1,6 +1,7 @@
 // Unit VCL.NV.CV.LogPanel: the log panel of the inspector window. While shown it covers the window's
-// main area with two pages, "Session" (the session viewer) and "Sentro Debug Log", and a "Clear"
-// button that empties the page showing. It starts hidden; the window's "Show Session" button
+// main area with two pages, "Session" (the session viewer) and "Sentro Debug Log", a "Clear"
+// button that empties the page showing and a "Save report" button that writes the session's HTML
+// report. It starts hidden; the window's "Show Session" button
 // toggles it.
 #pragma once
 
@@ -29,6 +30,7 @@ public:
 
     TNVLayout* PanelLayout() const { return FpnlLog; }
     TTMSFNCButton* ClearButton() const { return FbtnClear; }
+    TTMSFNCButton* SaveReportButton() const { return FbtnSaveReport; }
     TTMSFNCPageControl* PageControl() const { return FPageControl; }
     // The page object of a page (its container's data object), or nullptr.
     TNVCVLogToolBase* PageTool(int APageIndex) const;
@@ -38,10 +40,16 @@ private:
     void CreatePanel();
     void PageChanged(TObject* ASender, int APreviousPage, int ACurrentPage);
     void PointClearAt(TNVCVLogToolBase* ATool);
+    void SaveReportClick(TObject* ASender);
 
     TNVLayout* FpnlLog = nullptr;
     TNVLayout* FlytLogMenu = nullptr;
     TTMSFNCButton* FbtnClear = nullptr;
+    TTMSFNCButton* FbtnSaveReport = nullptr;
     TTMSFNCPageControl* FPageControl = nullptr;
     std::vector<std::unique_ptr<TNVCVLogToolBase>> FTools;  // in page order
+    // The controls that call back into the panel or its pages, for the destructor.
+    TWeakRef<TTMSFNCButton> FClearRef;
+    TWeakRef<TTMSFNCButton> FSaveReportRef;
+    TWeakRef<TTMSFNCPageControl> FPageControlRef;
 };

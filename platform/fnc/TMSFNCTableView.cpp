@@ -653,9 +653,15 @@ void TTMSFNCTableView::PlaceDetail() {
         FOpenDetail->Hide();
         return;
     }
-    const int top = RowTop(row) + RowExtent(row) - View()->verticalScrollBar()->value();
-    FOpenDetail->SetBounds(0, top, View()->viewport()->width(), DetailHeight());
-    FOpenDetail->Widget()->setGeometry(0, top, View()->viewport()->width(), DetailHeight());
+    // The detail fills the band below its row; a control that asks for margins keeps them inside it.
+    TRect band = Rect(0, RowTop(row) + RowExtent(row) - View()->verticalScrollBar()->value(), View()->viewport()->width(), 0);
+    band.Bottom = band.Top + DetailHeight();
+    if (FOpenDetail->AlignWithMargins()) {
+        const TMargins* m = FOpenDetail->Margins();
+        band = Rect(band.Left + m->Left(), band.Top + m->Top(), band.Right - m->Right(), band.Bottom - m->Bottom());
+    }
+    FOpenDetail->SetBounds(band.Left, band.Top, band.Width(), band.Height());
+    FOpenDetail->Widget()->setGeometry(band.Left, band.Top, band.Width(), band.Height());
 }
 
 bool TTMSFNCTableView::ShowDetailControl(int AIndex) {

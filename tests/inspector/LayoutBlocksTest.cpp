@@ -20,7 +20,6 @@ namespace layout_blocks_test {
 class LayoutBlocksTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        RegisterFncClasses();
         Form = TForm::CreateNew(nullptr);
         Form->SetBounds(0, 0, 640, 200);
         Host = new TNVLayout(Form);

@@ -32,12 +32,12 @@ protected:
     template <class T>
     T* Add(std::unique_ptr<T> AStep) {
         T* step = AStep.get();
-        Session->StepAdd(AStep.release());
+        Session->StepAdd(std::move(AStep));
         return step;
     }
     TNVSSessionScreenShot* AddShot(const std::string& AForm, std::unique_ptr<TTMSFNCBitmap> AImage) {
         auto step = std::make_unique<TNVSSessionScreenShot>(AForm, "Screen of", true);
-        if (AImage) Session->AddBitmap(AImage.release(), step->BitmapGuid());
+        if (AImage) Session->AddBitmap(std::move(AImage), step->BitmapGuid());
         return Add(std::move(step));
     }
     // An exported tree, stored as the exporting tools store it: a tree view's settings as JSON.

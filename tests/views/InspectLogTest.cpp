@@ -1,6 +1,5 @@
 // The session viewer on a live session that is fed steps while the viewer runs: rows per poll, the
 // last row selected, "Clear", which rows open which detail, and the detail of each step kind.
-#include <QCoreApplication>
 
 #include "InspectLogFixture.h"
 #include "fnc/TMSFNCHTMLText.h"
@@ -94,7 +93,7 @@ TEST_F(InspectLogFixture, LogLinesOpenOnlyFromAHundredCharactersAndBookmarksNeve
                           {Repeat('z', 400), true}};
     for (const Case& c : cases) Session->AddStep(c.Message, false);
     auto bookmark = std::make_unique<TNVSSessionBookmark>(Repeat('b', 300));
-    Session->AddBookmark(bookmark.release());
+    Session->AddBookmark(std::move(bookmark));
     Page->AssignSession(Session.get());
 
     for (int i = 0; i < 4; ++i) {
@@ -103,6 +102,7 @@ TEST_F(InspectLogFixture, LogLinesOpenOnlyFromAHundredCharactersAndBookmarksNeve
         EXPECT_EQ(Table()->ShowDetailControl(i + 1), cases[i].Opens);
         if (cases[i].Opens) {
             EXPECT_EQ(Page->TextDetail()->Text(), RowText(i + 1));
+            EXPECT_EQ(Page->TextDetail()->Left(), 8) << "the full text starts where the row's text does";
         }
     }
     EXPECT_FALSE(Table()->ShowDetailControl(5));  // the bookmark
@@ -183,7 +183,7 @@ TEST_F(InspectLogFixture, OpeningTheScreenshotMenuCopiesTheImageEvenWhenDismisse
     ClipImage.clear();
     RightClick(Page->DetailImage());
     Page->DetailImagePopup()->ChooseShown(0);
-    QCoreApplication::processEvents();
+    Application->ProcessMessages();
     EXPECT_EQ(ClipImage, expected);
 }
 

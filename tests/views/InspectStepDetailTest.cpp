@@ -2,7 +2,6 @@
 // component's path, the before/after screenshots with the analysed differences outlined (real form
 // screenshots, the analysis as the recording side writes it), the noise level, the "Diffs?" boxes,
 // and the images' popup menus.
-#include <QCoreApplication>
 
 #include "../session/FormShots.h"
 #include "InspectLogFixture.h"
@@ -149,13 +148,13 @@ TEST_F(InspectStepDetail, CopyToClipboardCopiesTheImageTheMenuWasOpenedOn) {
     EXPECT_EQ(detail->ActiveImage(), detail->ImageAfter());
     EXPECT_TRUE(ClipImage.empty());  // opening the menu copies nothing
     detail->ImageAfterPopup()->ChooseShown(0);
-    QCoreApplication::processEvents();
+    Application->ProcessMessages();
     EXPECT_EQ(ClipImage, detail->ImageAfter()->Bitmap()->Data());
     EXPECT_NE(ClipImage, detail->ImageBefore()->Bitmap()->Data());
 
     RightClick(detail->ImageBefore());
     detail->ImageBeforePopup()->ChooseShown(0);
-    QCoreApplication::processEvents();
+    Application->ProcessMessages();
     EXPECT_EQ(ClipImage, detail->ImageBefore()->Bitmap()->Data());
 }
 

@@ -1,7 +1,6 @@
 // The log panel in the inspector's window, over a real repository and its live session: showing
 // and hiding with the "Show Session" button, the poll following the page showing, "Clear" on the
 // page showing, the debug log's lines from the logger, and detaching from the logger at the end.
-#include <QCoreApplication>
 
 #include "ViewsFixture.h"
 #include "fnc/TMSFNCButton.h"

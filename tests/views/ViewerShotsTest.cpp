@@ -23,7 +23,7 @@ protected:
         After = form.Image();
 
         auto shot = std::make_unique<TNVSSessionScreenShot>("frmKIVOVCL", "Session Started", true);
-        Session->AddBitmap(Stored(*Before).release(), shot->BitmapGuid());
+        Session->AddBitmap(Stored(*Before), shot->BitmapGuid());
         Add(std::move(shot));
         auto export_ = std::make_unique<TNVSSessionCompExport>("Component exported: btnOne", false);
         export_->SetTxtExport("object btnOne: TButton\r\n  Left = 10\r\n  Top = 10\r\n  Width = 75\r\n  Height = 25\r\n"

@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QContextMenuEvent>
-#include <QCoreApplication>
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
@@ -23,11 +21,11 @@
 #include "vcl/Clipbrd.h"
 #include "vcl/Forms.h"
 #include "vcl/Graphics.h"
+#include "vcl/Menus.h"
 
 class ViewsFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        RegisterFncClasses();
         FDir = MakeTempDir("kivo-views");
         const char* tmp = std::getenv("TMPDIR");
         FHadTmp = tmp != nullptr;
@@ -82,14 +80,16 @@ protected:
 
     // The window as painted, saved for a person to look at.
     void Shot(const std::string& AFileName) {
-        QCoreApplication::processEvents();
+        Application->ProcessMessages();
         Form->GetFormImage()->SaveToFile(TestOutputDir() + "/" + AFileName);
     }
 
-    // A right click on a control that has a popup menu.
+    // What a right click on a control with a popup menu does: the menu opens for that control.
     static void RightClick(TControl* AControl) {
-        QContextMenuEvent e(QContextMenuEvent::Mouse, QPoint(5, 5), QPoint(5, 5));
-        AControl->DeliverWidgetEvent(&e);
+        TPopupMenu* menu = AControl->PopupMenu();
+        ASSERT_NE(menu, nullptr);
+        menu->SetPopupComponent(AControl);
+        menu->Popup(5, 5);
     }
 
     // A PNG of one colour.
