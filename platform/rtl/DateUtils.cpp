@@ -214,6 +214,13 @@ int64_t DateTimeToMSecs(TDateTime AValue) {
     return static_cast<int64_t>(days) * MSecsPerDay + timeMs;
 }
 
+bool IsValidDateTime(TDateTime AValue) {
+    // The coarse test first keeps the conversion to milliseconds from overflowing.
+    if (!(AValue.Value > MinDateTime - 1 && AValue.Value < MaxDateTime + 1)) return false;
+    const int64_t ms = DateTimeToMSecs(AValue);
+    return ms >= static_cast<int64_t>(MinDateTime) * MSecsPerDay && ms < (static_cast<int64_t>(MaxDateTime) + 1) * MSecsPerDay;
+}
+
 TDateTime MSecsToDateTime(int64_t AMSecs) {
     int64_t days = AMSecs / MSecsPerDay;
     int64_t rest = AMSecs % MSecsPerDay;
@@ -680,6 +687,8 @@ bool TryISO8601ToDate(std::string_view AText, TDateTime& AValue, bool AReturnUtc
         value = IncMinute(value, -offsetMinutes);  // now UTC
         if (!AReturnUtc) value = TTimeZone::Local().ToLocalTime(value);
     }
+    // An offset can carry 9999-12-31 into the year 10000, which nothing could write back.
+    if (!IsValidDateTime(value)) return false;
     AValue = value;
     return true;
 }
