@@ -144,11 +144,14 @@ TEST(Zip, DataThatDoesNotShrinkGoesAsStoredBlocksOfADeflateEntry) {
         EXPECT_EQ(zip.Read(static_cast<int>(i)), c.Data) << c.Name;
     }
     zip.Close();
-    if (HaveUnzip()) EXPECT_EQ(Shell("unzip -t '" + path + "'"), 0);
-    if (Shell("command -v python3") == 0)
+    if (HaveUnzip()) {
+        EXPECT_EQ(Shell("unzip -t '" + path + "'"), 0);
+    }
+    if (Shell("command -v python3") == 0) {
         EXPECT_EQ(Shell("python3 -c \"import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); "
                         "assert z.testzip() is None; assert all(i.compress_type == 8 for i in z.infolist())\" '" + path + "'"),
                   0);
+    }
 }
 
 TEST(Zip, AppendKeepsEarlierEntriesAndStoresDuplicateNamesTwice) {
