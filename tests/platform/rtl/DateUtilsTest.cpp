@@ -335,6 +335,19 @@ TEST(DateUtils, TheCalendarEndsWhereFormattingEnds) {
     }
 }
 
+TEST(DateUtils, NowFollowsAChangeOfZoneAtOnce) {
+    int64_t utc = 0, tokyo = 0;
+    {
+        ScopedTZ zone("UTC");
+        utc = DateTimeToMSecs(Now());
+    }
+    {
+        ScopedTZ zone("Asia/Tokyo");  // nine hours ahead, no summer time
+        tokyo = DateTimeToMSecs(Now());
+    }
+    EXPECT_NEAR(static_cast<double>(tokyo - utc), 9 * 3600 * 1000.0, 2000.0) << "within the same second or two";
+}
+
 TEST(DateUtils, UnixTime) {
     ScopedTZ berlin("Europe/Berlin");
     struct Case {
