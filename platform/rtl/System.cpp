@@ -14,6 +14,8 @@ namespace {
 // objects made together (a form's components, a model's items) share pages, and asking after them in
 // turn stays in the cache however many objects live: a look-up reads the page directory, which stays
 // small, and one slot. A page goes when its numbers have all been given out and its objects are gone.
+// The slots hold the addresses masked, so that a leak checker does not take the registry for a
+// reference: an object that nobody frees is reported as leaked.
 class TLiveTable {
 public:
     void Insert(int32_t AId, TObject* AObject) {
@@ -23,7 +25,7 @@ public:
             page = FPages.emplace(key, std::make_unique<TPage>()).first->second.get();
             Remember(key, page);
         }
-        page->Slots[Slot(AId)] = AObject;
+        page->Slots[Slot(AId)] = Mask(AObject);
         ++page->Live;
         ++FCount;
     }
@@ -33,7 +35,7 @@ public:
         const uint32_t key = PageKey(AId);
         TPage* page = PageOf(key);
         if (!page || !page->Slots[Slot(AId)]) return;
-        page->Slots[Slot(AId)] = nullptr;
+        page->Slots[Slot(AId)] = 0;
         --page->Live;
         --FCount;
         const uint64_t pageEnd = (uint64_t(key) + 1) << PageBits;
@@ -45,7 +47,7 @@ public:
 
     TObject* Find(int32_t AId) const {
         const TPage* page = PageOf(PageKey(AId));
-        return page ? page->Slots[Slot(AId)] : nullptr;
+        return page ? Unmask(page->Slots[Slot(AId)]) : nullptr;
     }
 
     size_t Count() const { return FCount; }
@@ -54,14 +56,17 @@ public:
     void ForEach(F AProc) const {
         for (const auto& [key, page] : FPages)
             for (uint32_t i = 0; i < PageSize; ++i)
-                if (page->Slots[i]) AProc(static_cast<int32_t>((key << PageBits) | i), page->Slots[i]);
+                if (page->Slots[i]) AProc(static_cast<int32_t>((key << PageBits) | i), Unmask(page->Slots[i]));
     }
 
 private:
     static constexpr int PageBits = 6;
     static constexpr uint32_t PageSize = 1u << PageBits;
+    static constexpr uintptr_t AddressMask = ~uintptr_t(0);
+    static uintptr_t Mask(TObject* AObject) { return reinterpret_cast<uintptr_t>(AObject) ^ AddressMask; }
+    static TObject* Unmask(uintptr_t ASlot) { return ASlot ? reinterpret_cast<TObject*>(ASlot ^ AddressMask) : nullptr; }
     struct TPage {
-        TObject* Slots[PageSize] = {};
+        uintptr_t Slots[PageSize] = {};  // 0: free; else a masked address
         uint32_t Live = 0;
     };
     static uint32_t PageKey(int32_t AId) { return static_cast<uint32_t>(AId) >> PageBits; }
