@@ -31,11 +31,11 @@ for name in "${names[@]}"; do
     echo "FAILED on its seed corpus: $name" >&2
     exit 1
   fi
-  grep -E "INITED" "$log" | tail -n 1
+  grep -a -E "INITED" "$log" | tail -n 1
   if ! "$exe" -max_total_time="$seconds" -print_final_stats=1 "${common[@]}" "$build/corpus/$name" "fuzz/corpus/$name" >"$log" 2>&1; then
     tail -n 60 "$log"
     echo "FAILED: $name (failing input in $build/crashes/$name)" >&2
     exit 1
   fi
-  grep -E "^#[0-9]+ *DONE|stat::number_of_executed_units|stat::peak_rss_mb" "$log" || tail -n 5 "$log"
+  grep -a -E "^#[0-9]+ *DONE|stat::number_of_executed_units|stat::peak_rss_mb" "$log" || tail -n 5 "$log"
 done

@@ -197,7 +197,8 @@ struct TZipFile::TZStreams {
     }
     z_stream& Trial() {
         if (!TrialerReady) {
-            if (deflateInit2(&Trialer, 1, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+            // A 4 KB window and a small hash table: the sample is 4 KB, and a reset stays cheap.
+            if (deflateInit2(&Trialer, 1, Z_DEFLATED, -12, 5, Z_DEFAULT_STRATEGY) != Z_OK)
                 throw EZipException("Cannot start deflate compression");
             TrialerReady = true;
         } else {
