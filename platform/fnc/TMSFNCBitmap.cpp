@@ -5,6 +5,7 @@
 #include <QImageReader>
 
 #include "rtl/IOUtils.h"
+#include "rtl/Streaming.h"
 
 KIVO_IMPLEMENT_CLASS(TTMSFNCBitmap, "VCL.TMSFNCGraphics")
 
@@ -23,6 +24,12 @@ void TTMSFNCBitmap::Assign(TPersistent* ASource) {
 bool TTMSFNCBitmap::Equals(const TObject* AObject) const {
     auto* other = dynamic_cast<const TTMSFNCBitmap*>(AObject);
     return other && other->FData == FData;
+}
+
+void TTMSFNCBitmap::DefineProperties(TFiler* AFiler) {
+    AFiler->DefineBinaryProperty(
+        "Data", [this](TStream* AStream) { LoadFromStream(AStream); }, [this](TStream* AStream) { SaveToStream(AStream); },
+        !FData.empty());
 }
 
 void TTMSFNCBitmap::SetData(TBytes AData) {

@@ -16,6 +16,8 @@ public:
 
     void Assign(TPersistent* ASource) override;
     bool Equals(const TObject* AObject) const override;  // same data
+    // Form texts carry the data as the binary property "Data".
+    void DefineProperties(TFiler* AFiler) override;
 
     bool IsEmpty() const { return FData.empty(); }
     const TBytes& Data() const { return FData; }

@@ -2,7 +2,24 @@
 
 #include <QWidget>
 
+#include "fnc/TMSFNCButton.h"
+#include "fnc/TMSFNCCheckBox.h"
+#include "fnc/TMSFNCCheckedListBox.h"
+#include "fnc/TMSFNCComboBox.h"
+#include "fnc/TMSFNCEdit.h"
+#include "fnc/TMSFNCGrid.h"
+#include "fnc/TMSFNCGridDatabaseAdapter.h"
+#include "fnc/TMSFNCHTMLText.h"
+#include "fnc/TMSFNCImage.h"
+#include "fnc/TMSFNCObjectInspector.h"
+#include "fnc/TMSFNCPageControl.h"
+#include "fnc/TMSFNCSplitter.h"
+#include "fnc/TMSFNCStatusBar.h"
+#include "fnc/TMSFNCTaskDialog.h"
+#include "fnc/TMSFNCToolBar.h"
 #include "fnc/TMSFNCPersistence.h"
+#include "fnc/TMSFNCTableView.h"
+#include "fnc/TMSFNCTreeView.h"
 #include "rtl/Streams.h"
 
 KIVO_BEGIN_CLASS(TTMSFNCCustomControl, "VCL.TMSFNCCustomControl")
@@ -33,19 +50,26 @@ void TTMSFNCCustomControl::LoadSettingsFromFile(const std::string& AFileName) {
 }
 
 void TTMSFNCCustomControl::SaveSettingsToStream(TStream* AStream, bool AAppearanceOnly) {
-    // Appearance-only saving is the pack's filter over the same writer.
-    (void)AAppearanceOnly;
-    TTMSFNCPersistence::SaveSettingsToStream(this, AStream, Owner());
+    if (!AStream) throw EArgumentException("SaveSettings: no stream");
+    TTMSFNCPropertyFilter filter;
+    if (AAppearanceOnly) filter = [this](const TPropInfo* AProp) { return IsAppearanceProperty(AProp->Name); };
+    const std::string text = TTMSFNCPersistence::SaveSettingsToString(this, Owner(), filter);
+    AStream->WriteBuffer(text.data(), static_cast<int64_t>(text.size()));
 }
 
 void TTMSFNCCustomControl::LoadSettingsFromStream(TStream* AStream) {
+    // Read as a form text is: an index may come before the list it points into, so what depends
+    // on other settings waits for Loaded.
     BeginUpdate();
+    SetStateFlag(csLoading, true);
     try {
         TTMSFNCPersistence::LoadSettingsFromStream(this, AStream, Owner());
     } catch (...) {
+        Loaded();
         EndUpdate();
         throw;
     }
+    Loaded();
     EndUpdate();
     Repaint();
 }
@@ -60,4 +84,19 @@ std::string TTMSFNCCustomControl::GetVersion() const { return "1.0.0.0"; }
 std::string TTMSFNCCustomControl::GetDocURL() const { return {}; }
 std::string TTMSFNCCustomControl::GetTipsURL() const { return {}; }
 
-void RegisterFncClasses() { RegisterClasses({TTMSFNCCustomControl::ClassInfo()}); }
+void RegisterFncClasses() {
+    RegisterClasses({TTMSFNCCustomControl::ClassInfo(), TTMSFNCGrid::ClassInfo(), TTMSFNCGridDatabaseAdapter::ClassInfo()});
+    RegisterClasses({TTMSFNCGraphicsFill::ClassInfo(), TTMSFNCGraphicsStroke::ClassInfo(), TTMSFNCButton::ClassInfo(),
+                     TTMSFNCCheckBox::ClassInfo(), TTMSFNCComboBox::ClassInfo(), TTMSFNCEdit::ClassInfo(),
+                     TTMSFNCListBoxItem::ClassInfo(), TTMSFNCListBox::ClassInfo(), TTMSFNCCheckedListBox::ClassInfo(),
+                     TTMSFNCImage::ClassInfo()});
+    RegisterClasses({TTMSFNCScaledBitmap::ClassInfo(), TTMSFNCToolBarButton::ClassInfo(), TTMSFNCToolBar::ClassInfo(),
+                     TTMSFNCStatusBarPanel::ClassInfo(), TTMSFNCStatusBar::ClassInfo(), TTMSFNCSplitter::ClassInfo(),
+                     TTMSFNCPageControlPage::ClassInfo(), TTMSFNCPageControlContainer::ClassInfo(),
+                     TTMSFNCPageControl::ClassInfo(), TTMSFNCTaskDialog::ClassInfo()});
+    RegisterClasses({TTMSFNCObjectInspectorColumn::ClassInfo(), TTMSFNCObjectInspectorGroup::ClassInfo(),
+                     TTMSFNCObjectInspector::ClassInfo()});
+    RegisterClasses({TTMSFNCHTMLText::ClassInfo(), TTMSFNCTreeView::ClassInfo(), TTMSFNCTreeViewColumn::ClassInfo(),
+                     TTMSFNCTreeViewNode::ClassInfo(), TTMSFNCTreeViewNodeValue::ClassInfo(), TTMSFNCTableView::ClassInfo(),
+                     TTMSFNCTableViewItem::ClassInfo()});
+}

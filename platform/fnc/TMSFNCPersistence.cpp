@@ -137,12 +137,13 @@ class TWriter {
 public:
     TWriter(std::string& AOut, TObject* ARoot) : FOut(AOut), FRoot(ARoot) {}
 
-    void WriteObject(const TObject* AObject) {
+    void WriteObject(const TObject* AObject, const TTMSFNCPropertyFilter* AFilter = nullptr) {
         Enter();
         FOut += "{\"$type\":";
         TTMSFNCPersistence::AppendString(FOut, AObject->ClassName());
         const bool font = IsFontClass(AObject->ClassType());
         for (const TPropInfo* p : GetPropList(AObject)) {
+            if (AFilter && *AFilter && !(*AFilter)(p)) continue;
             FOut += ",\"";
             FOut += p->Name;
             FOut += "\":";
@@ -344,8 +345,20 @@ private:
             size->Setter(AFont, TValue(static_cast<int64_t>(std::lround(scaled))));
     }
 
+    // A value equal to the present one is not set again: some setters do more than store (a
+    // control's ShowHint also stops it following its parent), and an equal value must not.
     void Set(TObject* AObject, const TPropInfo* AProp, TValue AValue) {
-        if (AProp->IsWritable()) AProp->Setter(AObject, AValue);
+        if (!AProp->IsWritable()) return;
+        if (AProp->IsReadable() && SameValue(AProp->Getter(AObject), AValue)) return;
+        AProp->Setter(AObject, AValue);
+    }
+
+    static bool SameValue(const TValue& A, const TValue& B) {
+        if (A.index() != B.index()) return false;
+        if (auto* i = std::get_if<int64_t>(&A)) return *i == std::get<int64_t>(B);
+        if (auto* d = std::get_if<double>(&A)) return *d == std::get<double>(B);
+        if (auto* s = std::get_if<std::string>(&A)) return *s == std::get<std::string>(B);
+        return false;
     }
 
     void FillProperty(TObject* AObject, const TPropInfo* AProp) {
@@ -595,11 +608,15 @@ std::string TTMSFNCPersistence::QuoteString(std::string_view AText) {
 }
 
 std::string TTMSFNCPersistence::SaveSettingsToString(TObject* AObject, TObject* ARoot) {
+    return SaveSettingsToString(AObject, ARoot, TTMSFNCPropertyFilter());
+}
+
+std::string TTMSFNCPersistence::SaveSettingsToString(TObject* AObject, TObject* ARoot, const TTMSFNCPropertyFilter& AFilter) {
     if (!AObject) throw EArgumentException("SaveSettings: no object");
     TInvariantNumbers numbers;
     std::string out;
     out.reserve(256);
-    TWriter(out, ARoot).WriteObject(AObject);
+    TWriter(out, ARoot).WriteObject(AObject, &AFilter);
     return out;
 }
 

@@ -3,6 +3,7 @@
 // an existing object. This is the record JSON form of the support session and of the tree exports.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,9 @@ inline constexpr const char* TypeNotInherited = "Type \"%s\" does not inherit fr
 inline constexpr const char* TypeNotSupported = "Type \"%s\" not supported";
 }  // namespace TMSFNCPersistenceMessages
 
+// Chooses the properties of the saved object that are written (nested objects are written whole).
+using TTMSFNCPropertyFilter = std::function<bool(const TPropInfo* AProp)>;
+
 class TTMSFNCPersistence {
 public:
     // Writes AObject at the stream's position. Events are written as the names of their handlers
@@ -36,6 +40,8 @@ public:
     static void LoadSettingsFromStream(TObject* AObject, TStream* AStream, TObject* ARoot = nullptr);
 
     static std::string SaveSettingsToString(TObject* AObject, TObject* ARoot = nullptr);
+    // Only the object's properties that AFilter accepts are written ("$type" always is).
+    static std::string SaveSettingsToString(TObject* AObject, TObject* ARoot, const TTMSFNCPropertyFilter& AFilter);
     static void LoadSettingsFromString(TObject* AObject, const std::string& AText, TObject* ARoot = nullptr);
     static void SaveSettingsToFile(TObject* AObject, const std::string& AFileName, TObject* ARoot = nullptr);
     static void LoadSettingsFromFile(TObject* AObject, const std::string& AFileName, TObject* ARoot = nullptr);

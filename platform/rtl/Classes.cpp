@@ -311,7 +311,9 @@ void TCollection::InsertItem(TCollectionItem* AItem) {
 }
 
 void TCollection::RemoveItem(TCollectionItem* AItem) {
-    std::erase(FItems, AItem);
+    // Searched from the end: Clear and the destructor remove the last item first.
+    auto it = std::find(FItems.rbegin(), FItems.rend(), AItem);
+    if (it != FItems.rend()) FItems.erase(std::next(it).base());
     AItem->FCollection = nullptr;
     if (FUpdateCount == 0) Update(nullptr);
 }

@@ -167,6 +167,10 @@ public:
 
 protected:
     virtual void Update(TCollectionItem* AItem);
+    // Numbers the next items (their ID) from 0 again; only while the collection is empty.
+    void ResetNextID() {
+        if (FItems.empty()) FNextID = 0;
+    }
 
 private:
     friend class TCollectionItem;

@@ -357,6 +357,9 @@ void TControl::SetHint(const std::string& AValue) {
 }
 
 void TControl::SetShowHint(bool AValue) {
+    // As in the classic control, only a change stops following the parent: loading a saved state
+    // (ParentShowHint, then ShowHint) keeps the link.
+    if (FParentShowHint && AValue == EffectiveShowHint()) return;
     FShowHint = AValue;
     FParentShowHint = false;
     ApplyHint();

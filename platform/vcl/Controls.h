@@ -142,7 +142,8 @@ public:
     void SetParentFont(bool AValue);
     const std::string& Hint() const { return FHint; }
     void SetHint(const std::string& AValue);
-    bool ShowHint() const { return FShowHint; }
+    // The hint setting in effect (the parent's while ParentShowHint is set).
+    bool ShowHint() const { return EffectiveShowHint(); }
     void SetShowHint(bool AValue);
     bool ParentShowHint() const { return FParentShowHint; }
     void SetParentShowHint(bool AValue);

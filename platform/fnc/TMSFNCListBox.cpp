@@ -1,0 +1,246 @@
+// Index: [SECTION] Items and header  [SECTION] TTMSFNCListBox  [SECTION] TTMSFNCCheckedListBox
+#include "fnc/TMSFNCListBox.h"
+
+#include <QLabel>
+#include <QListWidget>
+
+#include "fnc/TMSFNCCheckedListBox.h"
+#include "vcl/QtBridge.h"
+
+// [SECTION] Items and header
+
+KIVO_BEGIN_CLASS(TTMSFNCListBoxItem, "VCL.TMSFNCListBox")
+    KIVO_PROP(Checked).Default(false);
+    KIVO_PROP(DataInteger).Default(0);
+    KIVO_PROP(DataString);
+    KIVO_PROP(Text);
+KIVO_END_CLASS
+
+KIVO_IMPLEMENT_CLASS(TTMSFNCListBoxItems, "VCL.TMSFNCListBox")
+
+KIVO_BEGIN_CLASS(TTMSFNCListBoxHeader, "VCL.TMSFNCListBox")
+    KIVO_PROP(Fill);
+    KIVO_PROP(Height).Default(25);
+    KIVO_PROP(Text);
+    KIVO_PROP(Visible).Default(false);
+KIVO_END_CLASS
+
+void TTMSFNCListBoxItem::Assign(TPersistent* ASource) {
+    if (auto* other = dynamic_cast<TTMSFNCListBoxItem*>(ASource)) {
+        FText = other->FText;
+        FChecked = other->FChecked;
+        FDataString = other->FDataString;
+        FDataInteger = other->FDataInteger;
+        FDataObject = other->FDataObject;
+        Changed(false);
+        return;
+    }
+    TCollectionItem::Assign(ASource);
+}
+
+void TTMSFNCListBoxItem::SetText(const std::string& AValue) {
+    if (FText == AValue) return;
+    FText = AValue;
+    Changed(false);
+}
+
+void TTMSFNCListBoxItem::SetChecked(bool AValue) {
+    if (FChecked == AValue) return;
+    FChecked = AValue;
+    Changed(false);
+}
+
+TTMSFNCListBoxItems::TTMSFNCListBoxItems(TTMSFNCListBox* AListBox)
+    : TOwnedCollection<TTMSFNCListBoxItem>(AListBox), FListBox(AListBox) {}
+
+void TTMSFNCListBoxItems::Update(TCollectionItem* AItem) {
+    TOwnedCollection<TTMSFNCListBoxItem>::Update(AItem);
+    if (FListBox) FListBox->ItemsChanged(static_cast<TTMSFNCListBoxItem*>(AItem));
+}
+
+TTMSFNCListBoxHeader::TTMSFNCListBoxHeader(TTMSFNCListBox* AListBox)
+    : FListBox(AListBox), FFill(std::make_unique<TTMSFNCGraphicsFill>(gfkSolid, clBtnFace)) {
+    FFill->OnChanged.Bind([this](TObject*) { Changed(); });
+}
+
+void TTMSFNCListBoxHeader::Assign(TPersistent* ASource) {
+    if (auto* other = dynamic_cast<TTMSFNCListBoxHeader*>(ASource)) {
+        FVisible = other->FVisible;
+        FText = other->FText;
+        FHeight = other->FHeight;
+        FFill->Assign(other->FFill.get());
+        Changed();
+        return;
+    }
+    TPersistent::Assign(ASource);
+}
+
+void TTMSFNCListBoxHeader::Changed() {
+    if (FListBox) FListBox->HeaderChanged();
+}
+
+void TTMSFNCListBoxHeader::SetVisible(bool AValue) {
+    FVisible = AValue;
+    Changed();
+}
+
+void TTMSFNCListBoxHeader::SetText(const std::string& AValue) {
+    FText = AValue;
+    Changed();
+}
+
+void TTMSFNCListBoxHeader::SetHeight(int AValue) {
+    FHeight = std::max(0, AValue);
+    Changed();
+}
+
+// [SECTION] TTMSFNCListBox
+
+KIVO_BEGIN_CLASS(TTMSFNCListBox, "VCL.TMSFNCListBox")
+    c.Default("TabStop", true);
+    KIVO_PROP(Header);
+    // The selection is the user's, not part of the design.
+    KIVO_PROP(ItemIndex).Stored(false);
+    KIVO_PROP(Items);
+    KIVO_PROP_FIELD(OnItemSelected);
+KIVO_END_CLASS
+
+TTMSFNCListBox::TTMSFNCListBox(TComponent* AOwner)
+    : TTMSFNCCustomControl(AOwner), FItems(std::make_unique<TTMSFNCListBoxItems>(this)),
+      FHeader(std::make_unique<TTMSFNCListBoxHeader>(this)), FHeaderLabel(new QLabel(Widget())), FList(new QListWidget(Widget())) {
+    FControlStyle.Exclude(csSetCaption);
+    FHeaderLabel->setAutoFillBackground(true);
+    FHeaderLabel->setIndent(4);
+    FHeaderLabel->hide();
+    FList->setUniformItemSizes(true);
+    WatchWidget(FList->viewport());
+    QObject::connect(FList, &QListWidget::currentRowChanged, Widget(), [this](int) {
+        if (!FSyncing) Dispatch([this] { OnItemSelected(this); });
+    });
+    QObject::connect(FList, &QListWidget::itemChanged, Widget(), [this](QListWidgetItem* AItem) {
+        if (FSyncing || !ShowsChecks()) return;
+        const int row = FList->row(AItem);
+        const bool checked = AItem->checkState() == Qt::Checked;
+        Dispatch([this, row, checked] {
+            if (row < 0 || row >= FItems->Count()) return;
+            TTMSFNCListBoxItem* item = FItems->Items(row);
+            if (item->Checked() == checked) return;
+            FSyncing = true;
+            item->SetChecked(checked);
+            FSyncing = false;
+            ItemCheckChanged(item);
+        });
+    });
+    SetTabStop(true);
+    SetBounds(0, 0, 200, 150);
+    HeaderChanged();
+}
+
+TTMSFNCListBox::~TTMSFNCListBox() {
+    QObject::disconnect(FList, nullptr, nullptr, nullptr);
+    FItems.reset();
+}
+
+void TTMSFNCListBox::ItemsChanged(TTMSFNCListBoxItem* AItem) {
+    if (FSyncing || IsUpdating() || IsLoading() || IsDestroying()) return;
+    if (AItem)
+        SyncItem(AItem->Index());
+    else
+        SyncItems();
+}
+
+void TTMSFNCListBox::SyncItem(int AIndex) {
+    QListWidgetItem* row = FList->item(AIndex);
+    if (!row || AIndex >= FItems->Count()) return SyncItems();
+    const TTMSFNCListBoxItem* item = FItems->Items(AIndex);
+    FSyncing = true;
+    row->setText(QStr(item->Text()));
+    if (ShowsChecks()) row->setCheckState(item->Checked() ? Qt::Checked : Qt::Unchecked);
+    FSyncing = false;
+}
+
+void TTMSFNCListBox::SyncItems() {
+    const int current = FList->currentRow();
+    FSyncing = true;
+    FList->setUpdatesEnabled(false);
+    FList->clear();
+    for (int i = 0; i < FItems->Count(); ++i) {
+        const TTMSFNCListBoxItem* item = FItems->Items(i);
+        auto* row = new QListWidgetItem(QStr(item->Text()));
+        if (ShowsChecks()) {
+            row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
+            row->setCheckState(item->Checked() ? Qt::Checked : Qt::Unchecked);
+        }
+        FList->addItem(row);
+    }
+    FList->setCurrentRow(current < FItems->Count() ? current : -1);
+    FList->setUpdatesEnabled(true);
+    FSyncing = false;
+}
+
+void TTMSFNCListBox::UpdateControl() {
+    SyncItems();
+    TTMSFNCCustomControl::UpdateControl();
+}
+
+void TTMSFNCListBox::Loaded() {
+    TTMSFNCCustomControl::Loaded();
+    SyncItems();
+}
+
+void TTMSFNCListBox::HeaderChanged() {
+    FHeaderLabel->setText(QStr(FHeader->Text()));
+    QPalette pal = FHeaderLabel->palette();
+    if (FHeader->Fill()->Kind() != gfkNone) pal.setColor(QPalette::Window, ToQColor(FHeader->Fill()->Color()));
+    FHeaderLabel->setPalette(pal);
+    FHeaderLabel->setVisible(FHeader->Visible());
+    LayOut();
+}
+
+void TTMSFNCListBox::LayOut() {
+    const int header = FHeader->Visible() ? std::min(FHeader->Height(), Height()) : 0;
+    FHeaderLabel->setGeometry(0, 0, Width(), header);
+    FList->setGeometry(0, header, Width(), std::max(0, Height() - header));
+}
+
+void TTMSFNCListBox::BoundsChanged(bool ASized) {
+    if (ASized) LayOut();
+    TTMSFNCCustomControl::BoundsChanged(ASized);
+}
+
+int TTMSFNCListBox::ItemIndex() const { return FList->currentRow(); }
+
+void TTMSFNCListBox::SetItemIndex(int AValue) {
+    if (IsLoading()) return;  // rows exist only after loading; the selection is not kept in form texts
+    if (AValue < -1 || AValue >= FItems->Count()) throw EListError(Format("List index out of bounds (%d)", AValue));
+    FSyncing = true;
+    FList->setCurrentRow(AValue);
+    FSyncing = false;
+}
+
+TTMSFNCListBoxItem* TTMSFNCListBox::SelectedItem() const {
+    const int i = ItemIndex();
+    return i >= 0 && i < FItems->Count() ? FItems->Items(i) : nullptr;
+}
+
+std::vector<std::string> TTMSFNCListBox::DisplayedTexts() const {
+    std::vector<std::string> texts;
+    for (int i = 0; i < FList->count(); ++i) texts.push_back(StdStr(FList->item(i)->text()));
+    return texts;
+}
+
+bool TTMSFNCListBox::IsAppearanceProperty(std::string_view APropName) const {
+    return SameText(APropName, "Header") || TTMSFNCCustomControl::IsAppearanceProperty(APropName);
+}
+
+// [SECTION] TTMSFNCCheckedListBox
+
+KIVO_BEGIN_CLASS(TTMSFNCCheckedListBox, "VCL.TMSFNCCheckedListBox")
+    KIVO_PROP_FIELD(OnItemCheckChanged);
+KIVO_END_CLASS
+
+int TTMSFNCCheckedListBox::CheckedCount() const {
+    int n = 0;
+    for (int i = 0; i < Items()->Count(); ++i) n += Items()->Items(i)->Checked() ? 1 : 0;
+    return n;
+}
