@@ -37,5 +37,5 @@ for name in "${names[@]}"; do
     echo "FAILED: $name (failing input in $build/crashes/$name)" >&2
     exit 1
   fi
-  grep -a -E "^#[0-9]+ *DONE|stat::number_of_executed_units|stat::peak_rss_mb" "$log" || tail -n 5 "$log"
+  grep -a -E "^#[0-9]+[[:space:]]*DONE|stat::number_of_executed_units|stat::peak_rss_mb" "$log" || tail -n 5 "$log"
 done
