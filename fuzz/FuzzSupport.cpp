@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "init/PlatformInit.h"
 #include "model/VCL.NV.Logger.h"
 #include "vcl/Application.h"
 
