@@ -1,15 +1,21 @@
 // Opening and reading a 1,000,000-row SQLite table through TFDQuery, next to the anchor: a bare
 // sqlite3_step loop over the same rows of the same connection, reading the same columns.
 //
-// Reported per benchmark: time (first 100 rows, or all rows) and "heap_MB", the C heap in use at the
-// end of the fetch over what was in use before it (the record store only grows while fetching, so
-// this is the peak of the fetch). Compare the Bare and Query rows of one run.
+// Reported per benchmark: time (first 100 rows, or all rows); "heap_MB", the C heap in use at the
+// end of the fetch over what was in use before it; "rss_MB", the same for the resident memory, which
+// also counts the record store's huge pages (mapped outside the heap). The record store only grows
+// while fetching, so both are the peak of the fetch. BM_Ratios prints query over bare for all rows,
+// from thread CPU time.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <sqlite3.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <memory>
 
+#include "CpuMeter.h"
 #include "data/FDDataSet.h"
 #include "data/SQLiteDb.h"
 
@@ -38,13 +44,41 @@ size_t HeapInUse() {
     return mi.uordblks + mi.hblkhd;
 }
 
+size_t ResidentBytes() {
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return static_cast<size_t>(resident) * static_cast<size_t>(sysconf(_SC_PAGESIZE));
+}
+
 double MB(size_t ABytes) { return static_cast<double>(ABytes) / (1024.0 * 1024.0); }
+
+struct TMemory {
+    size_t Heap = 0;
+    size_t Resident = 0;
+};
+
+// What the heap and the resident set grew by since AStart was taken.
+class TMemoryProbe {
+public:
+    TMemoryProbe() : FHeap(HeapInUse()), FResident(ResidentBytes()) {}
+    TMemory Growth() const {
+        const size_t heap = HeapInUse(), resident = ResidentBytes();
+        return {heap - std::min(FHeap, heap), resident - std::min(FResident, resident)};
+    }
+
+private:
+    size_t FHeap;
+    size_t FResident;
+};
 
 // -- Anchor: the bare C API ------------------------------------------------------------------------
 
-int64_t BareLoop(int ARows, size_t& AHeap) {
+int64_t BareLoop(int ARows, TMemory& AMemory) {
     sqlite3* db = Connection()->Db().Handle();
-    const size_t before = HeapInUse();
+    const TMemoryProbe probe;
     sqlite3_stmt* stmt = nullptr;
     sqlite3_prepare_v2(db, Select, -1, &stmt, nullptr);
     int64_t sum = 0;
@@ -54,15 +88,15 @@ int64_t BareLoop(int ARows, size_t& AHeap) {
         sqlite3_column_text(stmt, 4);
         sum += sqlite3_column_bytes(stmt, 4);
     }
-    AHeap = HeapInUse() - std::min(before, HeapInUse());
+    AMemory = probe.Growth();
     sqlite3_finalize(stmt);
     return sum;
 }
 
 // -- Ours: TFDQuery with fields ---------------------------------------------------------------------
 
-int64_t QueryLoop(int ARows, TFDFetchMode AMode, size_t& AHeap, size_t& AStore) {
-    const size_t before = HeapInUse();
+int64_t QueryLoop(int ARows, TFDFetchMode AMode, TMemory& AMemory, size_t& AStore) {
+    const TMemoryProbe probe;
     auto q = std::make_unique<TFDQuery>(nullptr);
     q->SetConnection(Connection());
     q->FetchOptions()->Mode = AMode;
@@ -76,47 +110,67 @@ int64_t QueryLoop(int ARows, TFDFetchMode AMode, size_t& AHeap, size_t& AStore) 
         sum += static_cast<int64_t>(f[3]->AsFloat());
         sum += static_cast<int64_t>(f[4]->AsString().size());
     }
-    AHeap = HeapInUse() - std::min(before, HeapInUse());
+    AMemory = probe.Growth();
     AStore = q->RecordMemoryUsage();
     q->Close();
     return sum;
 }
 
-void Report(benchmark::State& AState, size_t AHeap) { AState.counters["heap_MB"] = MB(AHeap); }
+void Report(benchmark::State& AState, const TMemory& AMemory) {
+    AState.counters["heap_MB"] = MB(AMemory.Heap);
+    AState.counters["rss_MB"] = MB(AMemory.Resident);
+}
 
 void BM_Bare_First100Rows(benchmark::State& state) {
-    size_t heap = 0;
-    for (auto _ : state) benchmark::DoNotOptimize(BareLoop(100, heap));
-    Report(state, heap);
+    TMemory memory;
+    for (auto _ : state) benchmark::DoNotOptimize(BareLoop(100, memory));
+    Report(state, memory);
 }
 
 void BM_Query_First100Rows(benchmark::State& state) {
-    size_t heap = 0, store = 0;
-    for (auto _ : state) benchmark::DoNotOptimize(QueryLoop(100, fmOnDemand, heap, store));
-    Report(state, heap);
+    TMemory memory;
+    size_t store = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(QueryLoop(100, fmOnDemand, memory, store));
+    Report(state, memory);
 }
 
 void BM_Bare_AllRows(benchmark::State& state) {
-    size_t heap = 0;
-    for (auto _ : state) benchmark::DoNotOptimize(BareLoop(RowCount, heap));
-    Report(state, heap);
+    TMemory memory;
+    TCpuMeter cpu("bare");
+    for (auto _ : state) benchmark::DoNotOptimize(BareLoop(RowCount, memory));
+    cpu.Stop(state);
+    Report(state, memory);
     state.counters["rows"] = RowCount;
 }
 
 void BM_Query_AllRows(benchmark::State& state) {
-    size_t heap = 0, store = 0;
-    for (auto _ : state) benchmark::DoNotOptimize(QueryLoop(RowCount, fmOnDemand, heap, store));
-    Report(state, heap);
+    TMemory memory;
+    size_t store = 0;
+    TCpuMeter cpu("query");
+    for (auto _ : state) benchmark::DoNotOptimize(QueryLoop(RowCount, fmOnDemand, memory, store));
+    cpu.Stop(state);
+    Report(state, memory);
     state.counters["store_MB"] = MB(store);
     state.counters["rows"] = RowCount;
 }
 
 void BM_Query_AllRows_FetchAllOnOpen(benchmark::State& state) {
-    size_t heap = 0, store = 0;
-    for (auto _ : state) benchmark::DoNotOptimize(QueryLoop(RowCount, fmAll, heap, store));
-    Report(state, heap);
+    TMemory memory;
+    size_t store = 0;
+    TCpuMeter cpu("query_fetch_all");
+    for (auto _ : state) benchmark::DoNotOptimize(QueryLoop(RowCount, fmAll, memory, store));
+    cpu.Stop(state);
+    Report(state, memory);
     state.counters["store_MB"] = MB(store);
     state.counters["rows"] = RowCount;
+}
+
+// Goal: all rows under 2x the bare loop, memory under 70 MB.
+void BM_Ratios(benchmark::State& state) {
+    for (auto _ : state) {
+    }
+    PrintRatio(state, "query_over_bare", "query", "bare");
+    PrintRatio(state, "fetch_all_on_open_over_bare", "query_fetch_all", "bare");
 }
 
 // Builds the table before the first timing.
@@ -127,5 +181,6 @@ BENCHMARK(BM_Query_First100Rows)->Setup(Setup)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Bare_AllRows)->Setup(Setup)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Query_AllRows)->Setup(Setup)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Query_AllRows_FetchAllOnOpen)->Setup(Setup)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Ratios)->Iterations(1);
 
 }  // namespace

@@ -75,3 +75,40 @@ void BM_AnchorMutexDeque(benchmark::State& state) {
 BENCHMARK(BM_AnchorMutexDeque)->Setup(PlainSetup)->Teardown(PlainTeardown)->Threads(1)->Threads(2)->UseRealTime();
 
 }  // namespace
+
+namespace {
+
+// 100,000 lines logged before the first delivery tick (a model built right after start-up), by a
+// fresh logger whose ring starts at 250 slots; the anchor is the plain locked deque fed the same.
+constexpr int BurstLines = 100000;
+
+void BM_LoggerBurstBeforeFirstTick(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto logger = std::make_unique<TNVLogger>();
+        state.ResumeTiming();
+        for (int i = 0; i < BurstLines; ++i) logger->Debug(Text);
+        state.PauseTiming();
+        state.counters["ring_depth"] = logger->LogQueueDepth();
+        logger.reset();
+        state.ResumeTiming();
+    }
+    state.counters["lines"] = BurstLines;
+}
+BENCHMARK(BM_LoggerBurstBeforeFirstTick)->Unit(benchmark::kMillisecond);
+
+void BM_AnchorMutexDequeBurst(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto plain = std::make_unique<TPlainLogQueue>();
+        state.ResumeTiming();
+        for (int i = 0; i < BurstLines; ++i) plain->Push(std::make_unique<TNVLogMsg>(TNVLogLevel::Debug, Text));
+        state.PauseTiming();
+        plain.reset();
+        state.ResumeTiming();
+    }
+    state.counters["lines"] = BurstLines;
+}
+BENCHMARK(BM_AnchorMutexDequeBurst)->Unit(benchmark::kMillisecond);
+
+}  // namespace

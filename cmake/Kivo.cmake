@@ -59,6 +59,9 @@ function(kivo_add_test name)
   endif()
   add_executable(${name} ${sources} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} kivo_test_support GTest::gtest GTest::gmock)
+  if(TARGET kivo_tests)
+    add_dependencies(kivo_tests ${name})
+  endif()
   kivo_target_defaults(${name})
   # Every property value must be a single item: discovery at test time flattens list values into
   # the property list, which shifts the pairs and silently drops LABELS and TIMEOUT. The test main

@@ -1,6 +1,7 @@
 #include "model/VCL.NV.SupportTypes.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "model/VCL.NV.Logger.h"
 
@@ -240,23 +241,36 @@ TNVSupportRepoCompRef* TNVSRepoRoot::FindItem(int32_t AHash) const {
 }
 
 void TNVSRepoRoot::TreeChildObjects(int AStartLevel) {
-    std::vector<TNVSupportRepoCompRef*> snapshot;
+    // The dictionary's order, with equal keys in creation order: components made together are
+    // visited together, which keeps a big form's walk in the cache.
+    std::vector<std::pair<int32_t, TNVSupportRepoCompRef*>> snapshot;
     snapshot.reserve(FHashes.size());
-    for (const auto& entry : FHashes) snapshot.push_back(entry.second.get());
+    for (const auto& entry : FHashes) snapshot.emplace_back(entry.first, entry.second.get());
+    std::sort(snapshot.begin(), snapshot.end(), [](const auto& A, const auto& B) { return A.first < B.first; });
     Logger->Debug("RepoRoot::TreeChildObjects: starting the hash list");
 
+    // Each item's parent is asked once; the second pass reuses the answer (and asks again only
+    // where the first pass failed, to log that failure in its own words).
     const int32_t rootHash = AppCompHash();
-    for (TNVSupportRepoCompRef* item : snapshot) {
+    std::vector<std::optional<int32_t>> parents(snapshot.size());
+    for (size_t i = 0; i < snapshot.size(); ++i) {
+        TNVSupportRepoCompRef* item = snapshot[i].second;
         try {
-            if (item->AppCompLevel() == AStartLevel || item->AppCompParentHash() == rootHash) AddChild(item);
+            if (item->AppCompLevel() == AStartLevel) {
+                AddChild(item);
+                continue;
+            }
+            parents[i] = item->AppCompParentHash();
+            if (*parents[i] == rootHash) AddChild(item);
         } catch (...) {
             Logger->Debug("RepoRoot::TreeChildObjects: Failed processing branch loop " + item->ClassName());
         }
     }
-    for (TNVSupportRepoCompRef* item : snapshot) {
+    for (size_t i = 0; i < snapshot.size(); ++i) {
+        TNVSupportRepoCompRef* item = snapshot[i].second;
         try {
             if (item->AppCompLevel() == AStartLevel) continue;
-            const int32_t parentHash = item->AppCompParentHash();
+            const int32_t parentHash = parents[i] ? *parents[i] : item->AppCompParentHash();
             if (parentHash != rootHash) AddChildDiscovery(item, parentHash);
         } catch (...) {
             Logger->Debug("RepoRoot::TreeChildObjects: Failed processing child hash for " + item->ClassName());

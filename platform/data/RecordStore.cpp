@@ -1,7 +1,11 @@
 #include "data/RecordStore.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <new>
 
 // Layout of a packed value: one tag byte, then
 //   0 null | 1 integer: zig-zag varint | 2 float: 8 bytes | 3 text: varint length, bytes.
@@ -45,29 +49,37 @@ TFieldValue ReadValue(std::string_view ARow, size_t& APos, bool AWant) {
 }
 }  // namespace
 
-void TRowEncoder::PutVarint(uint64_t AValue) {
+namespace {
+// Writes the tag and the varint into AOut (at least 11 bytes); returns how many bytes it wrote.
+size_t TagAndVarint(char ATag, uint64_t AValue, char* AOut) {
+    size_t n = 0;
+    AOut[n++] = ATag;
     while (AValue >= 0x80) {
-        FBytes.push_back(static_cast<char>((AValue & 0x7F) | 0x80));
+        AOut[n++] = static_cast<char>((AValue & 0x7F) | 0x80);
         AValue >>= 7;
     }
-    FBytes.push_back(static_cast<char>(AValue));
+    AOut[n++] = static_cast<char>(AValue);
+    return n;
 }
+}  // namespace
 
+// Each value goes in with one append: a fetch encodes every column of every row.
 void TRowEncoder::PutInteger(int64_t AValue) {
-    FBytes.push_back(TagInt);
-    PutVarint((static_cast<uint64_t>(AValue) << 1) ^ static_cast<uint64_t>(AValue >> 63));
+    char buf[11];
+    const uint64_t zigzag = (static_cast<uint64_t>(AValue) << 1) ^ static_cast<uint64_t>(AValue >> 63);
+    FBytes.append(buf, TagAndVarint(TagInt, zigzag, buf));
 }
 
 void TRowEncoder::PutFloat(double AValue) {
-    FBytes.push_back(TagFloat);
-    char raw[sizeof AValue];
-    std::memcpy(raw, &AValue, sizeof AValue);
-    FBytes.append(raw, sizeof raw);
+    char buf[1 + sizeof AValue];
+    buf[0] = TagFloat;
+    std::memcpy(buf + 1, &AValue, sizeof AValue);
+    FBytes.append(buf, sizeof buf);
 }
 
 void TRowEncoder::PutText(const char* AData, size_t ALength) {
-    FBytes.push_back(TagText);
-    PutVarint(ALength);
+    char buf[11];
+    FBytes.append(buf, TagAndVarint(TagText, ALength, buf));
     FBytes.append(AData, ALength);
 }
 
@@ -84,24 +96,45 @@ void TRowEncoder::Put(const TFieldValue& AValue) {
     }
 }
 
+// Decodes into the values already in place: moving along a cursor reuses their storage and
+// allocates nothing.
 void DecodeRow(std::string_view ARow, TRecordValues& AValues) {
     size_t pos = 0;
     size_t col = 0;
     while (pos < ARow.size()) {
         if (col >= AValues.size()) AValues.emplace_back();
         TFieldValue& target = AValues[col++];
-        if (ARow[pos] == TagText) {
-            // Reuses the string already in the slot: moving along a cursor allocates nothing.
-            ++pos;
-            const auto len = static_cast<size_t>(ReadVarint(ARow, pos));
-            if (auto* s = std::get_if<std::string>(&target))
-                s->assign(ARow.data() + pos, len);
-            else
-                target.emplace<std::string>(ARow.data() + pos, len);
-            pos += len;
-            continue;
+        switch (ARow[pos++]) {
+            case TagInt: {
+                const uint64_t z = ReadVarint(ARow, pos);
+                const auto v = static_cast<int64_t>((z >> 1) ^ (~(z & 1) + 1));
+                if (auto* i = std::get_if<int64_t>(&target))
+                    *i = v;
+                else
+                    target.emplace<int64_t>(v);
+                break;
+            }
+            case TagFloat: {
+                double d = 0;
+                std::memcpy(&d, ARow.data() + pos, sizeof d);
+                pos += sizeof d;
+                if (auto* f = std::get_if<double>(&target))
+                    *f = d;
+                else
+                    target.emplace<double>(d);
+                break;
+            }
+            case TagText: {
+                const auto len = static_cast<size_t>(ReadVarint(ARow, pos));
+                if (auto* t = std::get_if<std::string>(&target))
+                    t->assign(ARow.data() + pos, len);
+                else
+                    target.emplace<std::string>(ARow.data() + pos, len);
+                pos += len;
+                break;
+            }
+            default: target.emplace<std::monostate>();
         }
-        target = ReadValue(ARow, pos, true);
     }
     AValues.resize(col);
 }
@@ -123,11 +156,44 @@ void TRecordStore::Clear() {
     FNextSeq = 0;
 }
 
+namespace {
+constexpr size_t HugePage = size_t(2) << 20;
+constexpr size_t FirstBlock = size_t(64) << 10;
+constexpr size_t LastBlock = HugePage;
+
+size_t HugePages(size_t ABytes) { return (ABytes + HugePage - 1) / HugePage * HugePage; }
+}  // namespace
+
+// Mapped with room to spare, then cut to a 2 MB boundary at both ends, so that the kernel can back
+// every 2 MB with one page.
+void* AllocateLarge(size_t ABytes) {
+    if (ABytes < HugePage) return ::operator new(ABytes);
+    const size_t size = HugePages(ABytes);
+    void* area = mmap(nullptr, size + HugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (area == MAP_FAILED) throw std::bad_alloc();
+    auto* base = static_cast<char*>(area);
+    const size_t lead = (HugePage - reinterpret_cast<uintptr_t>(base) % HugePage) % HugePage;
+    if (lead > 0) munmap(base, lead);
+    munmap(base + lead + size, HugePage - lead);
+    madvise(base + lead, size, MADV_HUGEPAGE);
+    return base + lead;
+}
+
+void FreeLarge(void* AMemory, size_t ABytes) {
+    if (!AMemory) return;
+    if (ABytes < HugePage)
+        ::operator delete(AMemory);
+    else
+        munmap(AMemory, HugePages(ABytes));
+}
+
 const char* TRecordStore::Store(std::string_view ABytes) {
-    constexpr size_t BlockSize = 1 << 20;
     if (FBlockUsed + ABytes.size() > FBlockSize) {
-        FBlockSize = std::max(BlockSize, ABytes.size());
-        FBlocks.push_back(std::make_unique<char[]>(FBlockSize));
+        // Each block twice the last, up to a huge page: small results stay small. Blocks are not
+        // cleared: every byte is written before it is read.
+        const size_t next = FBlocks.empty() ? FirstBlock : std::min(LastBlock, FBlockSize * 2);
+        FBlockSize = std::max(next, ABytes.size());
+        FBlocks.push_back(TBlock(static_cast<char*>(AllocateLarge(FBlockSize)), TBlockDeleter{FBlockSize}));
         FBlockUsed = 0;
         FBytes += FBlockSize;
     }

@@ -29,7 +29,6 @@ public:
     std::string& Bytes() { return FBytes; }
 
 private:
-    void PutVarint(uint64_t AValue);
     std::string FBytes;
 };
 
@@ -37,8 +36,24 @@ private:
 void DecodeRow(std::string_view ARow, TRecordValues& AValues);
 TFieldValue DecodeColumn(std::string_view ARow, int AColumn);
 
-// An ordered list of packed rows, kept in large shared blocks (16 bytes of bookkeeping per row, no
-// allocation per row). Each row also keeps the order in which it arrived, so a sort can be undone.
+// Memory for large arrays in whole huge pages (2 MB, mapped and advised as such), for anything
+// smaller the ordinary heap: a million-row fetch then costs a few dozen page faults, not thousands.
+void* AllocateLarge(size_t ABytes);
+void FreeLarge(void* AMemory, size_t ABytes);
+
+template <class T>
+struct TLargeAllocator {
+    using value_type = T;
+    TLargeAllocator() = default;
+    template <class U>
+    TLargeAllocator(const TLargeAllocator<U>&) {}  // NOLINT: allocators convert implicitly
+    T* allocate(size_t ACount) { return static_cast<T*>(AllocateLarge(ACount * sizeof(T))); }
+    void deallocate(T* AMemory, size_t ACount) { FreeLarge(AMemory, ACount * sizeof(T)); }
+    friend bool operator==(const TLargeAllocator&, const TLargeAllocator&) { return true; }
+};
+
+// An ordered list of packed rows, kept in shared blocks that grow from 64 KB to 2 MB (16 bytes of
+// bookkeeping per row, no allocation per row). Each row also keeps the order in which it arrived, so a sort can be undone.
 // A replaced row is written anew; the old bytes stay in their block until Clear.
 class TRecordStore {
 public:
@@ -69,12 +84,18 @@ private:
         uint32_t Size;
         uint32_t Seq;
     };
+    struct TBlockDeleter {
+        size_t Size = 0;
+        void operator()(char* ABlock) const { FreeLarge(ABlock, Size); }
+    };
+    using TBlock = std::unique_ptr<char[], TBlockDeleter>;
+    using TRows = std::vector<TRow, TLargeAllocator<TRow>>;
     const char* Store(std::string_view ABytes);
     const char* Encode(const TRecordValues& AValues);
     template <class Less>
     void SortRows(Less ALess, int& AIndex);
-    std::vector<TRow> FRows;
-    std::vector<std::unique_ptr<char[]>> FBlocks;
+    TRows FRows;
+    std::vector<TBlock> FBlocks;
     size_t FBlockUsed = 0;
     size_t FBlockSize = 0;
     size_t FBytes = 0;
@@ -87,7 +108,7 @@ void TRecordStore::SortRows(Less ALess, int& AIndex) {
     std::vector<size_t> order(FRows.size());
     for (size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return ALess(FRows[a], FRows[b]); });
-    std::vector<TRow> sorted;
+    TRows sorted;
     sorted.reserve(FRows.size());
     int newIndex = AIndex;
     for (size_t i = 0; i < order.size(); ++i) {

@@ -159,17 +159,20 @@ TFieldValue TSQLiteStmt::Column(int AIndex) const {
     }
 }
 
+// One locked call per column: the value functions on the column's value skip the connection's
+// mutex, which the caller holds anyway (the connection's own lock serialises every statement).
 void TSQLiteStmt::EncodeRow(TRowEncoder& AEncoder) const {
     AEncoder.Clear();
     const int n = sqlite3_column_count(FStmt);
     for (int i = 0; i < n; ++i) {
-        switch (sqlite3_column_type(FStmt, i)) {
-            case SQLITE_INTEGER: AEncoder.PutInteger(sqlite3_column_int64(FStmt, i)); break;
-            case SQLITE_FLOAT: AEncoder.PutFloat(sqlite3_column_double(FStmt, i)); break;
+        sqlite3_value* v = sqlite3_column_value(FStmt, i);
+        switch (sqlite3_value_type(v)) {
+            case SQLITE_INTEGER: AEncoder.PutInteger(sqlite3_value_int64(v)); break;
+            case SQLITE_FLOAT: AEncoder.PutFloat(sqlite3_value_double(v)); break;
             case SQLITE_TEXT:
             case SQLITE_BLOB: {
-                const auto* p = static_cast<const char*>(sqlite3_column_blob(FStmt, i));
-                AEncoder.PutText(p ? p : "", static_cast<size_t>(sqlite3_column_bytes(FStmt, i)));
+                const auto* p = static_cast<const char*>(sqlite3_value_blob(v));
+                AEncoder.PutText(p ? p : "", static_cast<size_t>(sqlite3_value_bytes(v)));
                 break;
             }
             default: AEncoder.PutNull();

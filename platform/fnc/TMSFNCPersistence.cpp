@@ -400,7 +400,13 @@ private:
                 Set(AObject, AProp, v);
                 break;
             }
-            case tkFloat: Set(AObject, AProp, R.ReadDouble()); break;
+            case tkFloat: {
+                const double v = R.ReadDouble();
+                if (t->FloatFlavour != TFloatFlavour::Double && t->FloatFlavour != TFloatFlavour::Currency && !IsValidDateTime(v))
+                    throw EConvertError("'" + FloatToStrInvariant(v) + "' is not a valid date and time");
+                Set(AObject, AProp, v);
+                break;
+            }
             case tkMethod: FillMethod(AObject, AProp, R.ReadString()); break;
             case tkClass: FillObjectProperty(AObject, AProp); break;
             default: R.SkipValue();

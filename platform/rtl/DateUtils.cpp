@@ -6,12 +6,14 @@
 #include <locale.h>
 #include <time.h>
 
+#include <atomic>
 #include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
 
 #include "rtl/TimeZone.h"
 
@@ -68,21 +70,42 @@ TParts Split(TDateTime AValue) {
 
 std::mutex gNowLock;
 std::function<TDateTime()> gNowProvider;
+std::atomic<bool> gHasNowProvider{false};
+
+// The local zone's offset at a second, kept per thread for the last second asked: the C library
+// converts under its lock, and a burst of log lines reads the clock thousands of times a second.
+long LocalOffset(time_t ASecs) {
+    struct TCache {
+        time_t Secs = -1;
+        long Offset = 0;
+        bool HasZone = false;
+        std::string Zone;  // TZ when the offset was read: tests change it
+    };
+    thread_local TCache cache;
+    const char* zone = std::getenv("TZ");
+    if (ASecs == cache.Secs && (zone != nullptr) == cache.HasZone && (!zone || cache.Zone == zone)) return cache.Offset;
+    tm local{};
+    localtime_r(&ASecs, &local);
+    cache.Secs = ASecs;
+    cache.Offset = local.tm_gmtoff;
+    cache.HasZone = zone != nullptr;
+    cache.Zone = zone ? zone : "";
+    return cache.Offset;
+}
 
 TDateTime SystemNow() {
     timespec ts{};
     clock_gettime(CLOCK_REALTIME, &ts);
-    tm local{};
     const time_t secs = ts.tv_sec;
-    localtime_r(&secs, &local);
     const int64_t localMs =
-        (static_cast<int64_t>(secs) + local.tm_gmtoff) * 1000 + ts.tv_nsec / 1'000'000 + kEpochShift * MSecsPerDay;
+        (static_cast<int64_t>(secs) + LocalOffset(secs)) * 1000 + ts.tv_nsec / 1'000'000 + kEpochShift * MSecsPerDay;
     return MSecsToDateTime(localMs);
 }
 
 }  // namespace
 
 TDateTime Now() {
+    if (!gHasNowProvider.load(std::memory_order_acquire)) return SystemNow();
     std::function<TDateTime()> provider;
     {
         std::lock_guard lock(gNowLock);
@@ -97,6 +120,7 @@ TDateTime Time() { return TimeOf(Now()); }
 void SetNowProvider(std::function<TDateTime()> AProvider) {
     std::lock_guard lock(gNowLock);
     gNowProvider = std::move(AProvider);
+    gHasNowProvider.store(static_cast<bool>(gNowProvider), std::memory_order_release);
 }
 
 // [SECTION] encode and decode
@@ -212,6 +236,13 @@ int64_t DateTimeToMSecs(TDateTime AValue) {
     const double days = std::trunc(v);
     const int64_t timeMs = std::llround(std::fabs(v - days) * static_cast<double>(MSecsPerDay));
     return static_cast<int64_t>(days) * MSecsPerDay + timeMs;
+}
+
+bool IsValidDateTime(TDateTime AValue) {
+    // The coarse test first keeps the conversion to milliseconds from overflowing.
+    if (!(AValue.Value > MinDateTime - 1 && AValue.Value < MaxDateTime + 1)) return false;
+    const int64_t ms = DateTimeToMSecs(AValue);
+    return ms >= static_cast<int64_t>(MinDateTime) * MSecsPerDay && ms < (static_cast<int64_t>(MaxDateTime) + 1) * MSecsPerDay;
 }
 
 TDateTime MSecsToDateTime(int64_t AMSecs) {
@@ -680,6 +711,8 @@ bool TryISO8601ToDate(std::string_view AText, TDateTime& AValue, bool AReturnUtc
         value = IncMinute(value, -offsetMinutes);  // now UTC
         if (!AReturnUtc) value = TTimeZone::Local().ToLocalTime(value);
     }
+    // An offset can carry 9999-12-31 into the year 10000, which nothing could write back.
+    if (!IsValidDateTime(value)) return false;
     AValue = value;
     return true;
 }

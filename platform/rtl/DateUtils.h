@@ -16,6 +16,13 @@ constexpr double SecsPerDay = 24 * 60 * 60;
 constexpr int64_t MSecsPerDay = 24LL * 60 * 60 * 1000;
 constexpr double UnixDateDelta = 25569;  // 1 January 1970 as a date-time
 
+// The date-times the platform can encode, decode and format: 1 January 0001 00:00:00.000 to
+// 31 December 9999 23:59:59.999. Readers of outside input refuse values outside it.
+constexpr double MinDateTime = -693593.0;
+constexpr double MaxDateTime = 2958465.99999998843;
+// Finite and within [MinDateTime, MaxDateTime] once rounded to the millisecond.
+bool IsValidDateTime(TDateTime AValue);
+
 // -- The clock -----------------------------------------------------------------------------------
 
 TDateTime Now();   // local date and time, to the millisecond

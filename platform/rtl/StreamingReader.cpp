@@ -8,6 +8,7 @@
 #include <exception>
 #include <unordered_set>
 
+#include "rtl/DateUtils.h"
 #include "rtl/Streaming.h"
 #include "rtl/StreamingText.h"
 
@@ -334,15 +335,20 @@ void TTextReader::SetProperty(TObject* AInstance, const TPropInfo* AProp, const 
         case tkChar:
         case tkEnumeration:
         case tkSet: SetOrdinal(AInstance, AProp, AValue); return;
-        case tkFloat:
+        case tkFloat: {
             RequireWritable(AProp);
+            double v = 0;
             if (AValue.Kind == TTextValueKind::Float)
-                SetPropValue(AInstance, AProp, TValue(AValue.Float));
+                v = AValue.Float;
             else if (AValue.Kind == TTextValueKind::Integer)
-                SetPropValue(AInstance, AProp, TValue(static_cast<double>(AValue.Int)));
+                v = static_cast<double>(AValue.Int);
             else
                 InvalidValue(AValue);
+            const bool dateTime = t->FloatFlavour != TFloatFlavour::Double && t->FloatFlavour != TFloatFlavour::Currency;
+            if (dateTime && !IsValidDateTime(v)) InvalidValue(AValue);
+            SetPropValue(AInstance, AProp, TValue(v));
             return;
+        }
         case tkString:
         case tkLString:
         case tkWString:

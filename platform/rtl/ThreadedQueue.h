@@ -1,8 +1,10 @@
-// TThreadedQueue<T>: a thread-safe bounded FIFO. A fixed ring of slots under one lock, with a
-// not-empty condition for poppers and a not-full condition for pushers; each side waits at most
-// its own time-out. The ring can be enlarged (never shrunk) while items keep their order.
+// TThreadedQueue<T>: a thread-safe bounded FIFO. A ring of slots under one lock, with a not-empty
+// condition for poppers and a not-full condition for pushers; each side waits at most its own
+// time-out. The capacity can be enlarged (never shrunk) while items keep their order; the storage
+// behind it grows geometrically, so many small enlargements cost linear time in all.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -21,8 +23,8 @@ template <class T>
 class TThreadedQueue {
 public:
     explicit TThreadedQueue(int AQueueDepth = 10, uint32_t APushTimeout = INFINITE, uint32_t APopTimeout = INFINITE)
-        : FRing(static_cast<size_t>(AQueueDepth > 0 ? AQueueDepth : 1)), FPushTimeout(APushTimeout),
-          FPopTimeout(APopTimeout) {}
+        : FRing(static_cast<size_t>(AQueueDepth > 0 ? AQueueDepth : 1)), FCapacity(FRing.size()),
+          FPushTimeout(APushTimeout), FPopTimeout(APopTimeout) {}
     TThreadedQueue(const TThreadedQueue&) = delete;
     TThreadedQueue& operator=(const TThreadedQueue&) = delete;
     // Wakes every waiter (they return wrAbandoned) and waits until they have left before the ring goes.
@@ -32,16 +34,19 @@ public:
         FNoWaiters.wait(lock, [this] { return FWaiters == 0; });
     }
 
-    // Enlarges the ring by ADelta slots; the waiting items keep their order. Pushers waiting for room
-    // are woken.
+    // Enlarges the capacity by ADelta slots; the waiting items keep their order. Pushers waiting for
+    // room are woken.
     void Grow(int ADelta) {
         if (ADelta <= 0) return;
         {
             std::lock_guard lock(FLock);
-            std::vector<T> ring(FRing.size() + static_cast<size_t>(ADelta));
-            for (size_t i = 0; i < FCount; ++i) ring[i] = std::move(FRing[(FHead + i) % FRing.size()]);
-            FRing = std::move(ring);
-            FHead = 0;
+            FCapacity += static_cast<size_t>(ADelta);
+            if (FCapacity > FRing.size()) {
+                std::vector<T> ring(std::max(FCapacity, 2 * FRing.size()));
+                for (size_t i = 0; i < FCount; ++i) ring[i] = std::move(FRing[(FHead + i) % FRing.size()]);
+                FRing = std::move(ring);
+                FHead = 0;
+            }
         }
         FNotFull.notify_all();
     }
@@ -55,7 +60,7 @@ public:
     TWaitResult PushItem(T AItem, int& AQueueSize) {
         std::unique_lock lock(FLock);
         const TWaitResult wait =
-            WaitFor(lock, FNotFull, FPushWaiters, FPushTimeout, [this] { return FCount < FRing.size(); });
+            WaitFor(lock, FNotFull, FPushWaiters, FPushTimeout, [this] { return FCount < FCapacity; });
         AQueueSize = static_cast<int>(FCount);
         if (wait != wrSignaled) return wait;
         FRing[(FHead + FCount) % FRing.size()] = std::move(AItem);
@@ -111,10 +116,10 @@ public:
         std::lock_guard lock(FLock);
         return static_cast<int>(FCount);
     }
-    // The number of slots in the ring.
+    // How many items the queue holds before a push waits.
     int Capacity() const {
         std::lock_guard lock(FLock);
-        return static_cast<int>(FRing.size());
+        return static_cast<int>(FCapacity);
     }
     bool ShutDown() const {
         std::lock_guard lock(FLock);
@@ -149,8 +154,9 @@ private:
     std::condition_variable FNotEmpty;
     std::condition_variable FNotFull;
     std::condition_variable FNoWaiters;
-    std::vector<T> FRing;
-    size_t FHead = 0;   // slot of the oldest item
+    std::vector<T> FRing;  // storage: at least FCapacity slots
+    size_t FCapacity;      // the bound on waiting items
+    size_t FHead = 0;      // slot of the oldest item
     size_t FCount = 0;  // items waiting
     std::atomic<uint64_t> FTotalPushed{0};
     std::atomic<uint64_t> FTotalPopped{0};

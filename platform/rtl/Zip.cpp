@@ -186,11 +186,25 @@ struct TZipFile::TFileState {
 struct TZipFile::TZStreams {
     z_stream Deflater{};
     z_stream Inflater{};
+    z_stream Trialer{};
     bool DeflaterReady = false;
     bool InflaterReady = false;
+    bool TrialerReady = false;
     ~TZStreams() {
         if (DeflaterReady) deflateEnd(&Deflater);
         if (InflaterReady) inflateEnd(&Inflater);
+        if (TrialerReady) deflateEnd(&Trialer);
+    }
+    z_stream& Trial() {
+        if (!TrialerReady) {
+            // A 4 KB window and a small hash table: the sample is 4 KB, and a reset stays cheap.
+            if (deflateInit2(&Trialer, 1, Z_DEFLATED, -12, 5, Z_DEFAULT_STRATEGY) != Z_OK)
+                throw EZipException("Cannot start deflate compression");
+            TrialerReady = true;
+        } else {
+            deflateReset(&Trialer);
+        }
+        return Trialer;
     }
     z_stream& Deflate() {
         if (!DeflaterReady) {
@@ -530,7 +544,43 @@ void TZipFile::WriteDirectory() {
 
 // [SECTION] Adding entries
 
+namespace {
+
+constexpr size_t kStoredBlock = 0xFFFF;   // the most one stored deflate block holds
+constexpr size_t kTrialMinimum = 16384;   // smaller entries are simply deflated
+constexpr size_t kTrialSample = 4096;
+
+// A deflate stream of stored blocks: each block is a header byte (the last one marked final), its
+// length and the length's complement, then the bytes as they are. Any inflater reads it.
+void StoredBlocks(const void* AData, size_t ASize, std::string& AOut) {
+    const auto* p = static_cast<const char*>(AData);
+    const size_t blocks = ASize == 0 ? 1 : (ASize + kStoredBlock - 1) / kStoredBlock;
+    AOut.resize(ASize + 5 * blocks);
+    char* out = AOut.data();
+    size_t left = ASize;
+    do {
+        const size_t n = std::min(left, kStoredBlock);
+        const auto len = static_cast<uint16_t>(n);
+        const auto nlen = static_cast<uint16_t>(~len);
+        *out++ = static_cast<char>(n == left ? 1 : 0);
+        *out++ = static_cast<char>(len & 0xFF);
+        *out++ = static_cast<char>(len >> 8);
+        *out++ = static_cast<char>(nlen & 0xFF);
+        *out++ = static_cast<char>(nlen >> 8);
+        std::memcpy(out, p, n);
+        out += n;
+        p += n;
+        left -= n;
+    } while (left > 0);
+}
+
+}  // namespace
+
 void TZipFile::Deflate(const void* AData, size_t ASize, std::string& AOut) {
+    if (ASize >= kTrialMinimum && !Compressible(static_cast<const uint8_t*>(AData) + ASize / 2 - kTrialSample / 2, kTrialSample)) {
+        StoredBlocks(AData, ASize, AOut);
+        return;
+    }
     z_stream& z = FZ->Deflate();
     AOut.resize(deflateBound(&z, static_cast<uLong>(ASize)));
     z.next_in = static_cast<Bytef*>(const_cast<void*>(AData));
@@ -539,6 +589,20 @@ void TZipFile::Deflate(const void* AData, size_t ASize, std::string& AOut) {
     z.avail_out = static_cast<uInt>(AOut.size());
     if (deflate(&z, Z_FINISH) != Z_STREAM_END) throw EZipException("Deflate compression failed");
     AOut.resize(z.total_out);
+}
+
+// The trial: a sample from the middle of the entry (past any header) deflated at the fastest level.
+// Data that saves less than a sixteenth there (images, archives, anything already compressed) would
+// only cost time to deflate.
+bool TZipFile::Compressible(const uint8_t* ASample, size_t ASize) {
+    z_stream& z = FZ->Trial();
+    uint8_t out[kTrialSample + 64];
+    z.next_in = const_cast<Bytef*>(ASample);
+    z.avail_in = static_cast<uInt>(ASize);
+    z.next_out = out;
+    z.avail_out = sizeof out;
+    const int rc = deflate(&z, Z_FINISH);
+    return rc == Z_STREAM_END && z.total_out < ASize - ASize / 16;
 }
 
 void TZipFile::Add(const void* AData, size_t ASize, const std::string& AArchiveFileName, TZipCompression ACompression) {

@@ -140,7 +140,9 @@ private:
     void CheckIndex(int AIndex) const;
     std::string_view NameView(const TEntry& AEntry) const;
     uint64_t DataOffset(const TEntry& AEntry, std::string_view AName);
+    // Method 8 data: deflated, or stored blocks when a trial shows the data does not shrink.
     void Deflate(const void* AData, size_t ASize, std::string& AOut);
+    bool Compressible(const uint8_t* ASample, size_t ASize);
     void Inflate(const uint8_t* ASrc, size_t ASrcSize, uint8_t* ADest, size_t ADestSize, std::string_view AName);
     void WriteDirectory();
     void BuildNameIndex() const;

@@ -1,15 +1,14 @@
 #include "vcl/Graphics.h"
 
-#include <QBuffer>
 #include <QFontMetrics>
 #include <QImage>
 #include <QImageReader>
-#include <QImageWriter>
 #include <QPainter>
 #include <cmath>
 #include <cstring>
 
 #include "rtl/Streams.h"
+#include "vcl/PngEncoder.h"
 #include "vcl/QtBridge.h"
 
 // [SECTION] Colour and font conversion
@@ -343,16 +342,16 @@ void TGraphic::AssignTo(TPersistent* ADest) {
     TPersistent::AssignTo(ADest);
 }
 
-void TGraphic::WritePng(TStream* AStream, int ACompressionLevel) const {
+void TGraphic::WritePng(TStream* AStream, int ACompressionLevel, bool AAdaptiveFilter) const {
     if (FImage->isNull()) throw EInvalidGraphic("Cannot save an empty image");
-    QByteArray data;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "png");
-    // Qt's PNG writer takes a quality from 0 (smallest) to 100 (fastest); map the zlib level onto it.
-    writer.setQuality(100 - ACompressionLevel * 100 / 9);
-    if (!writer.write(*FImage)) throw EInvalidGraphic("PNG encoding failed: " + StdStr(writer.errorString()));
-    AStream->WriteBuffer(data.constData(), data.size());
+    const QImage& image = *FImage;  // blue, green, red, alpha bytes in both kept formats
+    const auto* pixels = image.constBits();
+    const auto stride = static_cast<size_t>(image.bytesPerLine());
+    // An opaque image (every screenshot) is written without alpha: with a palette or as RGB.
+    const bool alpha = image.format() != QImage::Format_RGB32 && !PixelsOpaque(pixels, image.width(), image.height(), stride);
+    std::string png;
+    EncodePng(pixels, image.width(), image.height(), stride, alpha, {ACompressionLevel, AAdaptiveFilter}, png);
+    AStream->WriteBuffer(png.data(), static_cast<int64_t>(png.size()));
 }
 
 // [SECTION] TBitmap and TPngImage
@@ -388,12 +387,13 @@ bool TBitmap::SamePixels(const TBitmap& AOther) const {
     return true;
 }
 
-// Level 1: on screenshots it is faster than the default level and the files are no larger
-// (bench/FormScreenshotBench.cpp, BM_PngEncodeLevel).
-void TBitmap::SaveToStream(TStream* AStream) const { WritePng(AStream, 1); }
+// Level 1 and no adaptive filtering: a screenshot is encoded several times faster than by a general
+// image writer, into a file no larger (bench/FormScreenshotBench.cpp).
+void TBitmap::SaveToStream(TStream* AStream) const { WritePng(AStream, 1, false); }
 
 KIVO_BEGIN_CLASS(TPngImage, "Vcl.Imaging.pngimage")
     KIVO_PROP(CompressionLevel).Default(6);
 KIVO_END_CLASS
 
-void TPngImage::SaveToStream(TStream* AStream) const { WritePng(AStream, FCompressionLevel); }
+// The smallest files the level allows: libpng chooses the filter of each row.
+void TPngImage::SaveToStream(TStream* AStream) const { WritePng(AStream, FCompressionLevel, true); }

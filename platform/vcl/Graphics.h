@@ -193,7 +193,8 @@ public:
 protected:
     void AssignTo(TPersistent* ADest) override;
     void Changed() { OnChange(this); }
-    void WritePng(TStream* AStream, int ACompressionLevel) const;
+    // PNG with libpng at the zlib level; without alpha when every pixel is opaque.
+    void WritePng(TStream* AStream, int ACompressionLevel, bool AAdaptiveFilter) const;
 
 private:
     std::unique_ptr<QImage> FImage;

@@ -96,6 +96,13 @@ TEST_F(Steps, RecordsReadBackIntoEqualSteps) {
     EXPECT_THROW(TTMSFNCPersistence::LoadSettingsFromString(log.get(), "{\"ID\":\"{0A1B2C3D-0000-4000-8000-00000000000F}\",\"$type\":\"x\"}"),
                  ETMSFNCPersistenceException);
     EXPECT_THROW(TTMSFNCPersistence::LoadSettingsFromString(log.get(), "{\"$type\":\"x\",\"ID\":\"not a guid\"}"), EConvertError);
+    // A time stamp that no display could format is refused where it is read.
+    for (const char* dts : {"1e13", "1e300"}) {
+        EXPECT_THROW(TTMSFNCPersistence::LoadSettingsFromString(log.get(), std::string("{\"$type\":\"x\",\"DTS\":") + dts + "}"),
+                     EConvertError)
+            << dts;
+        EXPECT_NO_THROW(log->ReportHtmlText());
+    }
 }
 
 TEST_F(Steps, ConstructorsSetWhatTheySay) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 
 #include "fnc/TMSFNCBitmap.h"
 #include "fnc/TMSFNCPersistence.h"
@@ -343,6 +344,23 @@ TEST_F(Persistence, ColoursAndPicturesAreReadBack) {
     EXPECT_THROW(TTMSFNCPersistence::LoadSettingsFromString(h, "{\"$type\":\"X\",\"Color\":\"red\"}"), EConvertError);
     EXPECT_THROW(TTMSFNCPersistence::LoadSettingsFromString(h, "{\"$type\":\"X\",\"Picture\":\"ABC\"}"), EConvertError);
     EXPECT_THROW(TTMSFNCPersistence::LoadSettingsFromString(h, "{\"$type\":\"X\",\"Kind\":7}"), EConvertError);
+}
+
+TEST_F(Persistence, DateTimesOutsideTheCalendarAreRefused) {
+    TForm form;
+    auto* h = form.Holder;
+    // Values at both ends of the calendar come back as they are.
+    for (const char* inside : {"-693593", "2958465.9999"}) {
+        TTMSFNCPersistence::LoadSettingsFromString(h, std::string("{\"$type\":\"X\",\"When\":") + inside + "}");
+        EXPECT_EQ(h->FWhen.Value, std::strtod(inside, nullptr));
+    }
+    h->FWhen = 45000.5;
+    for (const char* outside : {"1e13", "1e300", "-1e13", "2958466", "-693594.5"}) {
+        EXPECT_THROW(TTMSFNCPersistence::LoadSettingsFromString(h, std::string("{\"$type\":\"X\",\"When\":") + outside + "}"),
+                     EConvertError)
+            << outside;
+        EXPECT_EQ(h->FWhen.Value, 45000.5) << "a refused value changes nothing";
+    }
 }
 
 TEST_F(Persistence, LoadingErrorsCarryTheirMessages) {

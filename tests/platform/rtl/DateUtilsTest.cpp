@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
+#include <limits>
 #include <optional>
 
 #include "TestSupport.h"
@@ -281,11 +282,51 @@ TEST(DateUtils, ISO8601WritesAndReads) {
 
     for (const char* bad : {"", "2024", "2024-3-5", "2024-02-30", "2024-03-05T25:00", "2024-03-05T14:07:09.Z",
                             "2024-03-05T14:07:09+2", "2024-03-05T14:07:09Zjunk", "yesterday", "2024-03-05T14:60",
-                            "2024-03-05T14:07:09+24:00"}) {
+                            "2024-03-05T14:07:09+24:00", "9999-12-31T23:59-05:00", "0001-01-01T00:30+01:00"}) {
         TDateTime v;
         EXPECT_FALSE(TryISO8601ToDate(bad, v)) << bad;
         EXPECT_THROW(ISO8601ToDate(bad), EConvertError) << bad;
     }
+}
+
+TEST(DateUtils, TheCalendarEndsWhereFormattingEnds) {
+    struct Case {
+        double Value;
+        bool Valid;
+        const char* Iso;  // for valid values
+    };
+    const Case cases[] = {
+        {MinDateTime, true, "0001-01-01T00:00:00.000Z"},
+        {MaxDateTime, true, "9999-12-31T23:59:59.999Z"},
+        {-693593.5, true, "0001-01-01T12:00:00.000Z"},
+        {2958465.9999999954, false, nullptr},  // rounds to the first millisecond of the year 10000
+        {2958466.0, false, nullptr},
+        {-693594.0, false, nullptr},
+        {1e13, false, nullptr},
+        {1e300, false, nullptr},
+        {-1e300, false, nullptr},
+        {std::numeric_limits<double>::quiet_NaN(), false, nullptr},
+        {std::numeric_limits<double>::infinity(), false, nullptr},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsValidDateTime(c.Value), c.Valid) << c.Value;
+        if (!c.Iso) continue;
+        EXPECT_EQ(DateToISO8601(c.Value), c.Iso);
+        EXPECT_EQ(DateTimeToMSecs(ISO8601ToDate(c.Iso)), DateTimeToMSecs(c.Value)) << "what is written reads back";
+    }
+}
+
+TEST(DateUtils, NowFollowsAChangeOfZoneAtOnce) {
+    int64_t utc = 0, tokyo = 0;
+    {
+        ScopedTZ zone("UTC");
+        utc = DateTimeToMSecs(Now());
+    }
+    {
+        ScopedTZ zone("Asia/Tokyo");  // nine hours ahead, no summer time
+        tokyo = DateTimeToMSecs(Now());
+    }
+    EXPECT_NEAR(static_cast<double>(tokyo - utc), 9 * 3600 * 1000.0, 2000.0) << "within the same second or two";
 }
 
 TEST(DateUtils, UnixTime) {

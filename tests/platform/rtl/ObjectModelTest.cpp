@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "rtl/Classes.h"
 #include "rtl/DateTime.h"
@@ -235,6 +236,30 @@ TEST(Components, LivenessRegistryReportsDestroyedComponentAsGone) {
     EXPECT_EQ(ref.Get(), nullptr);
     EXPECT_TRUE(ref.Assigned());
     EXPECT_FALSE(ObjectRegistry::IsAlive(ref.Id()));
+}
+
+TEST(Components, LivenessRegistryKeepsTrackOfManyObjectsOfMixedLifetimes) {
+    // Survivors scattered among many short-lived objects, as components live among log lines.
+    const size_t before = ObjectRegistry::LiveCount();
+    std::vector<std::unique_ptr<TObject>> survivors;
+    std::vector<int32_t> gone;
+    for (int round = 0; round < 50; ++round) {
+        std::vector<std::unique_ptr<TObject>> burst;
+        for (int i = 0; i < 1000; ++i) burst.push_back(std::make_unique<TObject>());
+        survivors.push_back(std::move(burst[static_cast<size_t>(round * 17 % 1000)]));
+        for (auto& o : burst)
+            if (o) gone.push_back(o->ObjectId());
+    }
+    EXPECT_EQ(ObjectRegistry::LiveCount(), before + survivors.size());
+    for (const auto& o : survivors) EXPECT_EQ(ObjectRegistry::Find(o->ObjectId()), o.get());
+    for (int32_t id : gone) ASSERT_FALSE(ObjectRegistry::IsAlive(id)) << id;
+    const TObject* first = survivors.front().get();
+    const int32_t firstId = first->ObjectId();
+    survivors.erase(survivors.begin());
+    EXPECT_FALSE(ObjectRegistry::IsAlive(firstId));
+    EXPECT_EQ(ObjectRegistry::Find(survivors.back()->ObjectId()), survivors.back().get());
+    survivors.clear();
+    EXPECT_EQ(ObjectRegistry::LiveCount(), before);
 }
 
 TEST(Components, UnfreedReportCountsLiveObjectsByClass) {

@@ -399,6 +399,7 @@ const TBadText kBadTexts[] = {
     {"bad set element", "object Form1: TStrmForm\n  object P: TStrmWidget\n    Options = [woBorder, woNothing]\n  end\nend", 3, "Invalid set element woNothing"},
     {"string for an integer", "object Form1: TStrmForm\n  object P: TStrmWidget\n    Count = 'x'\n  end\nend", 3, "Invalid property value 'x'"},
     {"float for an integer", "object Form1: TStrmForm\n  object P: TStrmWidget\n    Count = 1.5\n  end\nend", 3, "Invalid property value 1.5"},
+    {"date-time past the calendar", "object Form1: TStrmForm\n  object P: TStrmWidget\n    Stamp = 1E13\n  end\nend", 3, "Invalid property value"},
     {"integer out of range", "object Form1: TStrmForm\n  object P: TStrmWidget\n    Count = 99999999999\n  end\nend", 3, "out of range"},
     {"integer too large", "object Form1: TStrmForm\n  object P: TStrmWidget\n    Big = 99999999999999999999\n  end\nend", 3, "Integer value too large"},
     {"hexadecimal too large", "object Form1: TStrmForm\n  object P: TStrmWidget\n    Big = $11112222333344445\n  end\nend", 3, "Integer value too large"},

@@ -100,6 +100,60 @@ TEST(Zip, RoundTripKeepsNamesOrderDataAndComment) {
     }
 }
 
+TEST(Zip, DataThatDoesNotShrinkGoesAsStoredBlocksOfADeflateEntry) {
+    TBytes text;
+    for (int i = 0; text.size() < 100000; ++i) {
+        const std::string line = "{\"Step\":" + std::to_string(i) + ",\"Message\":\"Property changed on frmMain\"}\n";
+        text.insert(text.end(), line.begin(), line.end());
+    }
+    TBytes textThenNoise = Noise(70000, 7);
+    textThenNoise.insert(textThenNoise.begin(), text.begin(), text.begin() + 50000);
+    struct Case {
+        const char* Name;
+        TBytes Data;
+        int64_t StoredBlocks;  // 0: deflated
+    };
+    const Case cases[] = {
+        {"noise 100 KB", Noise(100 * 1024, 1), 2},
+        {"noise of one full block", Noise(65535, 2), 1},
+        {"noise one past a block", Noise(65536, 3), 2},
+        {"noise 300000", Noise(300000, 4), 5},
+        {"text 100 KB", text, 0},
+        {"text then noise", textThenNoise, 2},  // judged by its middle
+        {"small noise", Noise(3000, 5), 0},  // too small for a trial: deflated like any record
+    };
+    const std::string dir = MakeTempDir("kivo-zip");
+    const std::string path = TPath::Combine(dir, "stored.zip");
+    {
+        TZipFile zip;
+        zip.Open(path, zmWrite);
+        for (const Case& c : cases) zip.Add(c.Data, c.Name);
+        zip.Close();
+    }
+    TZipFile zip;
+    zip.Open(path, zmRead);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        const TZipHeader h = zip.FileInfo(static_cast<int>(i));
+        EXPECT_EQ(h.CompressionMethod, zcDeflate) << c.Name;
+        if (c.StoredBlocks > 0) {
+            EXPECT_EQ(h.CompressedSize, c.Data.size() + 5 * c.StoredBlocks) << c.Name << ": a five-byte header per block";
+        } else if (c.Data == text) {
+            EXPECT_LT(h.CompressedSize, c.Data.size() / 10) << c.Name;
+        }
+        EXPECT_EQ(zip.Read(static_cast<int>(i)), c.Data) << c.Name;
+    }
+    zip.Close();
+    if (HaveUnzip()) {
+        EXPECT_EQ(Shell("unzip -t '" + path + "'"), 0);
+    }
+    if (Shell("command -v python3") == 0) {
+        EXPECT_EQ(Shell("python3 -c \"import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); "
+                        "assert z.testzip() is None; assert all(i.compress_type == 8 for i in z.infolist())\" '" + path + "'"),
+                  0);
+    }
+}
+
 TEST(Zip, AppendKeepsEarlierEntriesAndStoresDuplicateNamesTwice) {
     const std::string path = WriteTemp(ArchiveBytes({{"one", Text("1")}}, "c1"), "b.zip");
     for (int i = 0; i < 3; ++i) {
@@ -402,6 +456,8 @@ TEST(Zip, KilledWriterLosesAtMostTheAdditionInProgress) {
             TZipFile zip;
             zip.Open(path, zmWrite);
             zip.Close();
+            const int started = -1;  // the empty archive exists
+            if (write(fds[1], &started, sizeof started) != sizeof started) _exit(1);
             for (int i = 0;; ++i) {
                 zip.Open(path, zmReadWrite);
                 zip.Add(Noise(20000 + (i % 7) * 3000, static_cast<unsigned>(i)), "e" + std::to_string(i));
@@ -411,6 +467,8 @@ TEST(Zip, KilledWriterLosesAtMostTheAdditionInProgress) {
             }
         }
         close(fds[1]);
+        int started = 0;
+        ASSERT_EQ(read(fds[0], &started, sizeof started), static_cast<ssize_t>(sizeof started)) << "on a busy machine the child may start late";
         usleep(20000 + rng() % 60000);
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "rtl/Streams.h"
 #include "vcl/Graphics.h"
 
@@ -64,6 +66,55 @@ TEST(Bitmap, SavesPngAndReadsItBack) {
     TBitmap fromPng;
     fromPng.LoadFromStream(&pngStream);
     EXPECT_TRUE(fromPng.SamePixels(bmp));
+}
+
+namespace {
+// The colour type byte of a PNG's header: 2 RGB, 3 palette, 6 RGBA.
+int PngColourType(const TMemoryStream& APng) { return static_cast<const uint8_t*>(APng.Memory())[25]; }
+
+bool SameBytes(const TBitmap& A, const TBitmap& B) {
+    if (A.Width() != B.Width() || A.Height() != B.Height()) return false;
+    for (int y = 0; y < A.Height(); ++y)
+        if (std::memcmp(A.ScanLine(y), B.ScanLine(y), static_cast<size_t>(A.Width()) * 4) != 0) return false;
+    return true;
+}
+}  // namespace
+
+TEST(Bitmap, PngKeepsEveryPixelInTheSmallestColourType) {
+    struct Case {
+        const char* Name;
+        int Colours;  // distinct opaque colours painted
+        bool Translucent;
+        int ColourType;
+    } const cases[] = {
+        {"two colours", 2, false, 3},
+        {"256 colours", 256, false, 3},
+        {"257 colours", 257, false, 2},
+        {"a translucent pixel", 2, true, 6},
+    };
+    for (const Case& c : cases) {
+        TBitmap bmp(40, 30);
+        for (int i = 0; i < 40 * 30; ++i) {
+            const int colour = i % c.Colours;
+            uint8_t* p = bmp.ScanLine(i / 40) + 4 * (i % 40);
+            p[0] = static_cast<uint8_t>(colour), p[1] = static_cast<uint8_t>(colour >> 8), p[2] = 7, p[3] = 255;
+        }
+        if (c.Translucent) bmp.ScanLine(3)[4 * 5 + 3] = 128;
+        for (int level : {0, 1, 9}) {
+            TPngImage png;
+            png.Assign(&bmp);
+            png.SetCompressionLevel(level);
+            for (TGraphic* writer : {static_cast<TGraphic*>(&bmp), static_cast<TGraphic*>(&png)}) {
+                TMemoryStream stream;
+                writer->SaveToStream(&stream);
+                EXPECT_EQ(PngColourType(stream), c.ColourType) << c.Name;
+                stream.SetPosition(0);
+                TBitmap back;
+                back.LoadFromStream(&stream);
+                EXPECT_TRUE(SameBytes(back, bmp)) << c.Name << ", level " << level << ", " << writer->ClassName();
+            }
+        }
+    }
 }
 
 TEST(Bitmap, RefusesDataThatIsNoImage) {
