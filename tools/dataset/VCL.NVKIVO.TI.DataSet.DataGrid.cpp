@@ -52,6 +52,9 @@ void TNVCVDataGrid::Build(TNVLayout* ALayout) {
     grid->Options()->Mouse()->SetColumnSizing(true);
     grid->Options()->ColumnSize()->SetSyncWithGrid(true);
     grid->OnGetCellLayout.Bind(this, &TNVCVDataGrid::GridCellLayout, "GridCellLayout");
+    // Every CSV cell quoted: a cell whose only special characters are line breaks then keeps them
+    // (the pack turns them into vertical tabs in a cell it quotes for them alone).
+    grid->IOOptions()->SetAlwaysQuotes(true);
 
     auto* adapter = new TTMSFNCGridDatabaseAdapter(ALayout);
     FGridAdapter = adapter;
