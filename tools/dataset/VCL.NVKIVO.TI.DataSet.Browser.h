@@ -7,9 +7,8 @@
 #include <string>
 
 #include "VCL.NVKIVO.TI.DataSet.MetaInfo.h"
-#include "inspector/VCL.NVKIVO.PluginTypes.h"
-
 #include "fnc/TMSFNCTreeView.h"
+#include "inspector/VCL.NVKIVO.PluginTypes.h"
 
 class TNVKIVOInspTFDConnBrowse : public TNVKIVOPluginInspectTool {
     KIVO_CLASS(TNVKIVOInspTFDConnBrowse, TNVKIVOPluginInspectTool)

@@ -9,10 +9,10 @@
 #include <memory>
 #include <string>
 
+#include "data/BindNavigator.h"
 #include "data/DB.h"
 #include "inspector/VCL.NVKIVO.PluginTypes.h"
 
-#include "data/BindNavigator.h"
 class TFDDataSet;
 class TNVCVDataGrid;
 

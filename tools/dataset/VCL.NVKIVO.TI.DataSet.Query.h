@@ -8,12 +8,11 @@
 #include <string>
 
 #include "inspector/VCL.NVKIVO.PluginTypes.h"
+#include "vcl/StdCtrls.h"
 
 class Exception;
 class TDataSet;
-class TFDConnection;
 class TFDQuery;
-#include "vcl/StdCtrls.h"
 class TNVCVDataGrid;
 
 class TNVKIVOTxTFDConnection : public TNVKIVOPluginTransform {
