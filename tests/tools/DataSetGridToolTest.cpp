@@ -2,6 +2,7 @@
 // gathered under their label in field order with their Object Plus descriptor, the labels of
 // indexes and aggregates, and the state names that follow the data set.
 #include "DataToolsFixture.h"
+#include "vcl/Application.h"
 
 namespace tools_test {
 namespace {
@@ -129,6 +130,20 @@ TEST_F(DataSetGridToolTest, MemoryTableAndClientDataSetPages) {
     EXPECT_EQ(cdsTool->StatusMessage(), "Browsing");
     EXPECT_EQ(cdsTool->DataGrid()->Grid()->RowCount(), 13);  // 2021
     EXPECT_EQ(cdsTool->DataGrid()->Grid()->Cells(1, 1), "2021");
+}
+
+TEST_F(DataSetGridToolTest, AFailingOpenReachesTheApplicationAndKeepsTheState) {
+    auto* sales = Module->Get<TFDQuery>("FDQuerySales");
+    sales->SQL()->SetText("select * from NoSuchTable");
+    BuildInspector();
+    auto* tool = OpenTool<TNVKIVOToolInstTDataSetGrid>(sales);
+    std::vector<std::string> shown;
+    Application->ShowExceptionHook = [&](const std::string& AMsg) { shown.push_back(AMsg); };
+    // As the platform dispatches a user's click.
+    SafeDispatch(nullptr, [&] { tool->ToolBar()->ButtonByName("Open DS")->Click(); });
+    Application->ShowExceptionHook = nullptr;
+    EXPECT_EQ(shown, std::vector<std::string>{"no such table: NoSuchTable"});
+    EXPECT_EQ(tool->StatusMessage(), "Not active");
 }
 
 TEST(DataSetStateNamesTest, OneNamePerState) {
