@@ -56,7 +56,7 @@ struct TInspector {
 TInspector& Inspector() {
     static TInspector* in = [] {
         RunUnitInitializations({VCL_NV_Logger_Unit, VCL_NVKIVO_Registry_Unit, VCL_NVKIVO_TI_DataSet_Unit});
-        RegisterFncClasses();
+
         auto* i = new TInspector;
         i->Module = new TDataModule(Application);
         i->Module->SetName("dmBench");

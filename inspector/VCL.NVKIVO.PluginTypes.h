@@ -2,7 +2,7 @@
 // descriptor to the items it serves, the descriptor, whose InitToolUI builds the tool instance for a
 // detail page, and the tool instance, which builds the page's user interface; the unit's
 // initialization registers the transform with one line:
-//     PluginRegistry()->AddTransform(new TMyTransform);
+//     PluginRegistry()->AddTransform(std::make_unique<TMyTransform>());
 #pragma once
 
 #include <memory>

@@ -193,8 +193,6 @@ KIVO_IMPLEMENT_CLASS(TTestObjectPlus, "Test.Tools")
 // [SECTION] Fixture
 
 void DataToolsFixture::SetUpTestSuite() {
-    RegisterFncClasses();
-    RegisterDataClasses();
     RegisterClass(TdmKIVO::ClassInfo());
     RegisterFormText("TdmKIVO", ModuleText);
 }

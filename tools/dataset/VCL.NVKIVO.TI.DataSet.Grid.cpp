@@ -52,7 +52,7 @@ void TNVKIVOTxTDataSet::DoTransform() {
     FDS = dynamic_cast<TDataSet*>(FRepoComponent->AppComponent());
     if (!FDS) return;
     Log("TDataset found, adding grid to inspector");
-    FRepoComponent->ToolAdd(std::make_unique<TNVKIVOInspTDataSetGrid>(FRepoComponent).release());
+    FRepoComponent->ToolAdd(std::make_unique<TNVKIVOInspTDataSetGrid>(FRepoComponent));
     try {
         LabelFields();
         Log("Fields Transformed");
@@ -70,7 +70,7 @@ void TNVKIVOTxTDataSet::FieldToolAdd(TNVSupportRepoCompRef* AItem) {
     // The object transform may have given the field its Object Plus already; one page is enough.
     for (TNVSInspectToolBase* present : AItem->Tools())
         if (present->ClassType() == tool->ClassType()) return;
-    AItem->ToolAdd(tool.release());
+    AItem->ToolAdd(std::move(tool));
 }
 
 void TNVKIVOTxTDataSet::LabelFields() {
@@ -104,11 +104,8 @@ void TNVKIVOTxTDataSet::LabelFields() {
             Log("Not Assigned");
             auto item = std::make_unique<TNVSupportRepoCompRef>(fields->Fields(i));
             FieldToolAdd(item.get());
-            TNVSupportRepoCompRef* added = item.get();
-            if (FRepoRoot && FRepoRoot->AddFolderChild(added)) {
-                item.release();  // the root's dictionary owns it now
-                slots[static_cast<size_t>(i)] = added;
-            }
+            TNVSupportRepoCompRef* added = item.get();  // the root's dictionary owns it once added
+            if (FRepoRoot && FRepoRoot->AddFolderChild(std::move(item))) slots[static_cast<size_t>(i)] = added;
         }
     }
     std::vector<TNVSupportRepoCompRef*> ordered;

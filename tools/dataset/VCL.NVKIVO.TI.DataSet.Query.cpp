@@ -28,8 +28,8 @@ KIVO_IMPLEMENT_CLASS(TNVKIVOToolInstTFDConnQuery, "VCL.NVKIVO.TI.DataSet")
 TNVKIVOTxTFDConnection::TNVKIVOTxTFDConnection() : TNVKIVOPluginTransform(TFDConnection::ClassInfo()) {}
 
 void TNVKIVOTxTFDConnection::DoTransform() {
-    FRepoComponent->ToolAdd(std::make_unique<TNVKIVOInspTFDConnQuery>(FRepoComponent).release());
-    FRepoComponent->ToolAdd(std::make_unique<TNVKIVOInspTFDConnBrowse>(FRepoComponent).release());
+    FRepoComponent->ToolAdd(std::make_unique<TNVKIVOInspTFDConnQuery>(FRepoComponent));
+    FRepoComponent->ToolAdd(std::make_unique<TNVKIVOInspTFDConnBrowse>(FRepoComponent));
 }
 
 std::unique_ptr<TNVKIVOPluginToolInstance> TNVKIVOInspTFDConnQuery::InitToolUI(TNVKIVOPluginInspectorCVInfo* AInspectorCVInfo) {

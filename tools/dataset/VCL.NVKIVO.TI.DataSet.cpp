@@ -5,9 +5,9 @@
 const TUnitInit VCL_NVKIVO_TI_DataSet_Unit = {
     "VCL.NVKIVO.TI.DataSet",
     [] {
-        PluginRegistry()->AddTransform(new TNVKIVOTxTFDConnection);
-        PluginRegistry()->AddTransform(new TNVKIVOTxTFDDataSet);
-        PluginRegistry()->AddTransform(new TNVKIVOTxTDataSet);
+        PluginRegistry()->AddTransform(std::make_unique<TNVKIVOTxTFDConnection>());
+        PluginRegistry()->AddTransform(std::make_unique<TNVKIVOTxTFDDataSet>());
+        PluginRegistry()->AddTransform(std::make_unique<TNVKIVOTxTDataSet>());
     },
     nullptr,
 };
