@@ -199,6 +199,10 @@ public:
     bool Executing() const { return FJob != nullptr; }
     // Stops the running asynchronous command and waits for its worker.
     void AbortJob();
+    // A confined data set's commands cannot reach beyond the connection's own databases (see
+    // TSQLiteDb::TConfineScope): for SQL that a user types into a tool.
+    bool Confined() const { return FConfined; }
+    void SetConfined(bool AValue) { FConfined = AValue; }
     int RecordCount() const override;
     // While records are still to be fetched, the engine counts the rows of the command.
     int ExpectedRecordCount() const override;
@@ -251,6 +255,7 @@ private:
     uint64_t FJobGeneration = 0;
     int FRowsAffected = 0;
     mutable int64_t FTotalCount = -1;
+    bool FConfined = false;
 
     friend class TFDQuery;
 };

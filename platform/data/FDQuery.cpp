@@ -270,6 +270,7 @@ struct TFDRdbmsDataSet::TJob {
     std::atomic<bool> Finished{false};
     bool Waited = false;  // the caller waits for the job in a message loop and finishes it itself
     bool Batch = false;
+    bool Confined = false;
     std::string SQL;
     std::string UpdateTable;
     std::vector<std::pair<std::string, TFieldValue>> Params;
@@ -356,6 +357,7 @@ void TFDRdbmsDataSet::InternalOpen() {
     {
         auto lock = db.Lock();
         TSQLiteDb::TRunScope scope(db, nullptr, ResourceOptions()->CmdExecTimeout);
+        TSQLiteDb::TConfineScope confine(db, FConfined);
         if (!cursor) {
             cursor = std::make_unique<TCursor>();
             const std::string sql = CommandText();
@@ -403,6 +405,7 @@ bool TFDRdbmsDataSet::InternalFetch(int ARows) {
     TSQLiteDb& db = FCursor->Stmt->Db();
     auto lock = db.Lock();
     TSQLiteDb::TRunScope scope(db, nullptr, ResourceOptions()->CmdExecTimeout);
+    TSQLiteDb::TConfineScope confine(db, FConfined);
     return ReadRows(*FCursor, ARows, Records());
 }
 
@@ -421,6 +424,7 @@ void TFDRdbmsDataSet::InternalRefresh() {
     {
         auto lock = db.Lock();
         TSQLiteDb::TRunScope scope(db, nullptr, ResourceOptions()->CmdExecTimeout);
+        TSQLiteDb::TConfineScope confine(db, FConfined);
         PrepareCursor(db, CommandText(), ParamValues(), *cursor, UpdateOptions()->UpdateTableName);
         ReadRows(*cursor, FetchRowCount(), rows);
     }
@@ -606,6 +610,7 @@ bool TFDRdbmsDataSet::OpenOrExecute() {
     try {
         TSQLiteDb& db = CheckConnection().Db();
         auto lock = db.Lock();
+        TSQLiteDb::TConfineScope confine(db, FConfined);
         batch = HasMoreStatements(PrepareCursor(db, CommandText(), ParamValues(), *cursor, UpdateOptions()->UpdateTableName));
     } catch (...) {
         HandleError(std::current_exception(), false);
@@ -635,6 +640,7 @@ void TFDRdbmsDataSet::ExecNow(std::unique_ptr<TCursor> APrepared, bool ABatch) {
     {
         auto lock = db.Lock();
         TSQLiteDb::TRunScope scope(db, nullptr, ResourceOptions()->CmdExecTimeout);
+        TSQLiteDb::TConfineScope confine(db, FConfined);
         FRowsAffected = static_cast<int>(ABatch || !APrepared ? ExecBatch(db, CommandText(), ParamValues())
                                                               : StepToEnd(db, *APrepared->Stmt));
         APrepared.reset();
@@ -648,6 +654,7 @@ void TFDRdbmsDataSet::StartJob(TJobKind AKind, std::unique_ptr<TCursor> APrepare
     job->Kind = AKind;
     job->Generation = ++FJobGeneration;
     job->Batch = ABatch;
+    job->Confined = FConfined;
     job->SQL = CommandText();
     job->UpdateTable = UpdateOptions()->UpdateTableName;
     job->Params = ParamValues();
@@ -670,6 +677,7 @@ void TFDRdbmsDataSet::RunJob(TJob* AJob, TSQLiteDb* ADb) {
     try {
         auto lock = ADb->Lock();
         TSQLiteDb::TRunScope scope(*ADb, &AJob->Cancel, AJob->Timeout);
+        TSQLiteDb::TConfineScope confine(*ADb, AJob->Confined);
         if (AJob->Kind == TJobKind::Open) {
             if (!AJob->Cursor) {
                 AJob->Cursor = std::make_unique<TCursor>();

@@ -20,6 +20,7 @@ TSQLiteDb::TSQLiteDb(const std::string& APath, int AFlags) {
     // Defensive mode: SQL cannot corrupt the database file on purpose (writable_schema and the like).
     sqlite3_db_config(FDb, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     sqlite3_progress_handler(FDb, 1000, &TSQLiteDb::Progress, this);
+    sqlite3_set_authorizer(FDb, &TSQLiteDb::Authorize, this);
 }
 
 TSQLiteDb::~TSQLiteDb() {
@@ -47,9 +48,31 @@ TSQLiteDb::TRunScope::~TRunScope() {
     FDb.FDeadline = FPrevDeadline;
 }
 
+int TSQLiteDb::Authorize(void* AData, int AAction, const char* AArg1, const char* AArg2, const char*, const char*) {
+    auto* self = static_cast<TSQLiteDb*>(AData);
+    if (!self->FConfined) return SQLITE_OK;
+    const char* refused = nullptr;
+    if (AAction == SQLITE_ATTACH) refused = "ATTACH";
+    else if (AAction == SQLITE_DETACH) refused = "DETACH";
+    else if (AAction == SQLITE_FUNCTION && AArg2 && sqlite3_stricmp(AArg2, "load_extension") == 0) refused = "load_extension";
+    (void)AArg1;
+    if (!refused) return SQLITE_OK;
+    self->FRefused = refused;
+    return SQLITE_DENY;
+}
+
+TSQLiteDb::TConfineScope::TConfineScope(TSQLiteDb& ADb, bool AConfined) : FDb(ADb), FPrev(ADb.FConfined) {
+    FDb.FConfined = FPrev || AConfined;
+    if (AConfined) FDb.FRefused.clear();
+}
+
+TSQLiteDb::TConfineScope::~TConfineScope() { FDb.FConfined = FPrev; }
+
 void TSQLiteDb::RaiseLastError(int ACode, std::string_view ASQL) const {
     std::string msg = sqlite3_errmsg(FDb);
     if ((ACode & 0xFF) == SQLITE_INTERRUPT) msg = "interrupted: the command was cancelled or timed out";
+    if ((ACode & 0xFF) == SQLITE_AUTH && FConfined && !FRefused.empty())
+        msg += ": " + FRefused + " is refused on this connection";
     throw EFDDBEngineException(msg, sqlite3_extended_errcode(FDb), std::string(ASQL));
 }
 

@@ -51,12 +51,28 @@ public:
         std::chrono::steady_clock::time_point FPrevDeadline;
     };
 
+    // While a confined scope is open (under the lock), statements cannot reach beyond this
+    // connection's own databases: ATTACH, DETACH (and with them VACUUM INTO) and load_extension are
+    // refused when they are prepared or run, with SQLite's "not authorized" error.
+    class TConfineScope {
+    public:
+        TConfineScope(TSQLiteDb& ADb, bool AConfined);
+        ~TConfineScope();
+
+    private:
+        TSQLiteDb& FDb;
+        bool FPrev;
+    };
+
 private:
     static int Progress(void* AData);
+    static int Authorize(void* AData, int AAction, const char* AArg1, const char* AArg2, const char*, const char*);
     sqlite3* FDb = nullptr;
     std::recursive_mutex FMutex;
     const std::atomic<bool>* FCancel = nullptr;
     std::chrono::steady_clock::time_point FDeadline{};
+    bool FConfined = false;
+    std::string FRefused;  // what the authorizer refused last, for the error message
 };
 
 // A prepared statement. Not thread-safe by itself: callers hold the database's lock.
