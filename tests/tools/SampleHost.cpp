@@ -1,0 +1,78 @@
+#include "SampleHost.h"
+
+#include "EmbeddedFormTexts_kivo_tools_tests.h"
+#include "fnc/TMSFNCCustomControl.h"
+#include "rtl/Streaming.h"
+#include "vcl/ComCtrls.h"
+
+namespace {
+const char* const ModuleText = R"(object dmToolsHost: TdmToolsHost
+  object tmrModule: TTimer
+    Enabled = False
+  end
+end
+)";
+
+const char* const FncHostText = R"(object frmFncHost: TfrmFncHost
+  Left = 60
+  Top = 60
+  Caption = 'FNC host'
+  ClientWidth = 520
+  ClientHeight = 360
+  object tvFnc: TTMSFNCTreeView
+    Left = 8
+    Top = 8
+    Width = 240
+    Height = 160
+  end
+  object grdFnc: TTMSFNCGrid
+    Left = 256
+    Top = 8
+    Width = 250
+    Height = 160
+  end
+  object pcFnc: TTMSFNCPageControl
+    Left = 8
+    Top = 176
+    Width = 500
+    Height = 170
+  end
+end
+)";
+}  // namespace
+
+KIVO_BEGIN_CLASS(TSampleMainForm, "Test.ToolHosts")
+    c.Method("FormCreate", &TSampleMainForm::FormCreate);
+    for (const char* name : {"FormActivate", "Edit1Change", "btnSentroClick", "btnAddMemoClick", "btnDeleteMemoClick",
+                             "Action1Execute", "FramedTestVCL1Button1Click"})
+        c.Method(name, &TSampleMainForm::Nothing);
+KIVO_END_CLASS
+KIVO_IMPLEMENT_CLASS(TSampleFramed, "Test.ToolHosts")
+KIVO_IMPLEMENT_CLASS(TSampleSubFramed, "Test.ToolHosts")
+KIVO_IMPLEMENT_CLASS(TdmToolsHost, "Test.ToolHosts")
+KIVO_IMPLEMENT_CLASS(TfrmFncHost, "Test.ToolHosts")
+
+TSampleMainForm::TSampleMainForm(TComponent* AOwner) : TForm(AOwner) { InitInheritedComponent(this, TForm::ClassInfo()); }
+TSampleFramed::TSampleFramed(TComponent* AOwner) : TFrame(AOwner) { InitInheritedComponent(this, TFrame::ClassInfo()); }
+TSampleSubFramed::TSampleSubFramed(TComponent* AOwner) : TFrame(AOwner) {
+    InitInheritedComponent(this, TFrame::ClassInfo());
+}
+TdmToolsHost::TdmToolsHost(TComponent* AOwner) : TDataModule(AOwner) { InitInheritedComponent(this, TDataModule::ClassInfo()); }
+TfrmFncHost::TfrmFncHost(TComponent* AOwner) : TForm(AOwner) { InitInheritedComponent(this, TForm::ClassInfo()); }
+
+void TSampleMainForm::FormCreate(TObject*) {
+    static_cast<TPageControl*>(FindComponent("pcWorkSpace"))->SetActivePage(static_cast<TTabSheet*>(FindComponent("tsLabel")));
+}
+
+void RegisterToolHosts() {
+    static const bool done = [] {
+        RegisterFncClasses();
+        RegisterClasses({TSampleMainForm::ClassInfo(), TSampleFramed::ClassInfo(), TSampleSubFramed::ClassInfo(),
+                         TdmToolsHost::ClassInfo(), TfrmFncHost::ClassInfo()});
+        RegisterEmbeddedFormTexts_kivo_tools_tests();
+        RegisterFormText("TdmToolsHost", ModuleText);
+        RegisterFormText("TfrmFncHost", FncHostText);
+        return true;
+    }();
+    (void)done;
+}
