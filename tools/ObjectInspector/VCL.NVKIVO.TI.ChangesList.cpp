@@ -29,7 +29,7 @@ const char* const PathSeparator = " \\ ";
 std::vector<std::string> PropertySegments(const std::string& APropertyName) {
     std::vector<std::string> parts;
     size_t start = 0;
-    for (size_t at; (at = APropertyName.find(PathSeparator, start)) != std::string::npos; start = at + 4)
+    for (size_t at; (at = APropertyName.find(PathSeparator, start)) != std::string::npos; start = at + 3)
         parts.push_back(APropertyName.substr(start, at - start));
     parts.push_back(APropertyName.substr(start));
     return parts;
@@ -111,7 +111,7 @@ TComponent* TNVKIVOChangesList::ComponentByPath(const std::string& ACompPath) co
 void TNVKIVOChangesList::BuildWindow() {
     TForm* window = TForm::CreateNew(FOwner);
     window->SetCaption("Changes");
-    window->SetBounds(80, 80, 760, 360);
+    window->SetBounds(80, 80, 1000, 360);
     auto* bar = new TPanel(window);
     bar->SetParent(window);
     bar->SetAlign(alTop);
@@ -133,7 +133,7 @@ void TNVKIVOChangesList::BuildWindow() {
     tv->SetParent(window);
     tv->SetAlign(alClient);
     tv->ClearColumns();
-    const std::pair<const char*, int> columns[] = {{"Component", 220}, {"Property", 140}, {"Before", 130}, {"After", 130}, {"Time", 80}};
+    const std::pair<const char*, int> columns[] = {{"Component", 420}, {"Property", 140}, {"Before", 130}, {"After", 130}, {"Time", 80}};
     for (const auto& [caption, width] : columns) {
         auto* column = tv->Columns()->Add();
         column->SetText(caption);
