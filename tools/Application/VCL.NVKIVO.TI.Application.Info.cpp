@@ -147,7 +147,7 @@ void TNVKIVOToolInstAppScreenList::InitToolInstance() {
     ToolBar()->NewButton("Export")->OnClick.Bind(this, &TNVKIVOToolInstAppScreenList::Export, "Export");
     TTMSFNCTreeView* tv = NewTree(Owner(), ToolArea());
     tv->Columns()->Add()->SetText("Property");
-    tv->Columns()->Items(0)->SetWidth(240);
+    tv->Columns()->Items(0)->SetWidth(320);  // "Form = " with name and class
     tv->Columns()->Add()->SetText("Value");
     tv->Interaction()->SetClipboardMode(tcmTextOnly);
     FTV = tv;
