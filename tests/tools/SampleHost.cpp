@@ -34,8 +34,15 @@ const char* const FncHostText = R"(object frmFncHost: TfrmFncHost
   object pcFnc: TTMSFNCPageControl
     Left = 8
     Top = 176
-    Width = 500
+    Width = 380
     Height = 170
+  end
+  object edFnc: TTMSFNCEdit
+    Left = 396
+    Top = 176
+    Width = 110
+    Height = 24
+    Text = 'hello'
   end
 end
 )";

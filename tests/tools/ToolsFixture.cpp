@@ -83,6 +83,7 @@ std::vector<std::string> ToolsFixture::PageCaptions(TNVCVDetailTab* ATab) {
 }
 
 void ToolsFixture::Snapshot(TNVCVDetailTab* ATab, const std::string& ACaption, const std::string& AFileName) {
+    Pane->ActivatePage(ATab->TabItem());
     for (int i = 0; i < ATab->TabControl()->PageCount(); ++i)
         if (ATab->TabControl()->Page(i)->Text() == ACaption) ATab->TabControl()->SetActivePageIndex(i);
     Window->Show();
