@@ -1,6 +1,5 @@
 #include "SampleHost.h"
 
-#include "EmbeddedFormTexts_kivo_tools_tests.h"
 #include "fnc/TMSFNCCustomControl.h"
 #include "rtl/Streaming.h"
 #include "vcl/ComCtrls.h"
@@ -71,12 +70,12 @@ void TSampleMainForm::FormCreate(TObject*) {
     static_cast<TPageControl*>(FindComponent("pcWorkSpace"))->SetActivePage(static_cast<TTabSheet*>(FindComponent("tsLabel")));
 }
 
-void RegisterToolHosts() {
-    static const bool done = [] {
+void RegisterToolHosts(void (*ARegisterFormTexts)()) {
+    static const bool done = [ARegisterFormTexts] {
         RegisterFncClasses();
         RegisterClasses({TSampleMainForm::ClassInfo(), TSampleFramed::ClassInfo(), TSampleSubFramed::ClassInfo(),
                          TdmToolsHost::ClassInfo(), TfrmFncHost::ClassInfo()});
-        RegisterEmbeddedFormTexts_kivo_tools_tests();
+        ARegisterFormTexts();
         RegisterFormText("TdmToolsHost", ModuleText);
         RegisterFormText("TfrmFncHost", FncHostText);
         return true;

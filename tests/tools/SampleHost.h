@@ -38,5 +38,6 @@ public:
     explicit TfrmFncHost(TComponent* AOwner);
 };
 
-// Registers the classes and their form texts (once).
-void RegisterToolHosts();
+// Registers the classes and their form texts (once); ARegisterFormTexts registers the sample's
+// texts embedded in the executable.
+void RegisterToolHosts(void (*ARegisterFormTexts)());

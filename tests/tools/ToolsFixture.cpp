@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "EmbeddedFormTexts_kivo_tools_tests.h"
+
 #include "model/VCL.NV.Logger.h"
 #include "model/VCL.NV.SupportProvider.h"
 #include "model/VCL.NVKIVO.Registry.h"
@@ -13,6 +15,8 @@
 #include "vcl/Application.h"
 
 namespace tools_test {
+
+void ToolsFixture::SetUpTestSuite() { RegisterToolHosts(&RegisterEmbeddedFormTexts_kivo_tools_tests); }
 
 void ToolsFixture::SetUp() {
     TempDir = MakeTempDir("kivo-tools");

@@ -20,7 +20,7 @@ namespace tools_test {
 
 class ToolsFixture : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { RegisterToolHosts(); }
+    static void SetUpTestSuite();
     void SetUp() override;
     void TearDown() override;
 
