@@ -229,15 +229,17 @@ TEST_F(ObjectPlusTest, EditsTheTypeInformationCannotSetAreRefusedOnTheStatusBar)
     }
     EXPECT_EQ(Repository->Session()->Steps()->Count(), before);
     EXPECT_EQ(WriteComponentToText(label), text);
-    // A read-only property
-    TTMSFNCObjectInspectorNode* ro = nullptr;
-    for (int i = 0; i < tool->OIProperties()->NodeCount() && !ro; ++i)
-        if (tool->OIProperties()->Nodes(i)->ReadOnly() && tool->OIProperties()->Nodes(i)->Kind() != tkClass)
-            ro = tool->OIProperties()->Nodes(i);
-    if (ro) {
-        EXPECT_FALSE(tool->OIProperties()->UpdateNodeValue(ro, "x"));
-        EXPECT_NE(tool->StatusMessage().find("read-only"), std::string::npos) << tool->StatusMessage();
-    }
+    // A read-only property and a setter that refuses, on a component made for it.
+    auto* probe = new TToolsProbe(Host);
+    probe->SetName("probe");
+    Repository->ReloadRepoRoot(Repository->RootByName(Host->Name()));
+    auto* probeTool = OpenTool(probe);
+    EXPECT_FALSE(Edit(probeTool, "Version", "2.0"));
+    EXPECT_NE(probeTool->StatusMessage().find("Property Version is read-only"), std::string::npos) << probeTool->StatusMessage();
+    EXPECT_FALSE(Edit(probeTool, "Limit", "11"));
+    EXPECT_EQ(probeTool->StatusMessage(), "Limit must be between 0 and 10");
+    EXPECT_EQ(probe->Limit(), 5);
+    EXPECT_EQ(Repository->Session()->Steps()->Count(), before);
 }
 
 TEST_F(ObjectPlusTest, ThreeFormsGiveThreePairsInOneStep) {

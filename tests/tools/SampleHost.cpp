@@ -56,6 +56,15 @@ KIVO_END_CLASS
 KIVO_IMPLEMENT_CLASS(TSampleFramed, "Test.ToolHosts")
 KIVO_IMPLEMENT_CLASS(TSampleSubFramed, "Test.ToolHosts")
 KIVO_IMPLEMENT_CLASS(TdmToolsHost, "Test.ToolHosts")
+KIVO_BEGIN_CLASS(TToolsProbe, "Test.ToolHosts")
+    KIVO_PROP_RO(Version);
+    KIVO_PROP(Limit).Default(5);
+KIVO_END_CLASS
+
+void TToolsProbe::SetLimit(int AValue) {
+    if (AValue < 0 || AValue > 10) throw EArgumentOutOfRangeException("Limit must be between 0 and 10");
+    FLimit = AValue;
+}
 KIVO_IMPLEMENT_CLASS(TfrmFncHost, "Test.ToolHosts")
 
 TSampleMainForm::TSampleMainForm(TComponent* AOwner) : TForm(AOwner) { InitInheritedComponent(this, TForm::ClassInfo()); }
@@ -74,7 +83,7 @@ void RegisterToolHosts(void (*ARegisterFormTexts)()) {
     static const bool done = [ARegisterFormTexts] {
         RegisterFncClasses();
         RegisterClasses({TSampleMainForm::ClassInfo(), TSampleFramed::ClassInfo(), TSampleSubFramed::ClassInfo(),
-                         TdmToolsHost::ClassInfo(), TfrmFncHost::ClassInfo()});
+                         TdmToolsHost::ClassInfo(), TfrmFncHost::ClassInfo(), TToolsProbe::ClassInfo()});
         ARegisterFormTexts();
         RegisterFormText("TdmToolsHost", ModuleText);
         RegisterFormText("TfrmFncHost", FncHostText);

@@ -38,6 +38,19 @@ public:
     explicit TfrmFncHost(TComponent* AOwner);
 };
 
+// A component with a read-only property and a setter that refuses values out of its range.
+class TToolsProbe : public TComponent {
+    KIVO_CLASS(TToolsProbe, TComponent)
+public:
+    using TComponent::TComponent;
+    std::string Version() const { return "1.0"; }
+    int Limit() const { return FLimit; }
+    void SetLimit(int AValue);
+
+private:
+    int FLimit = 5;
+};
+
 // Registers the classes and their form texts (once); ARegisterFormTexts registers the sample's
 // texts embedded in the executable.
 void RegisterToolHosts(void (*ARegisterFormTexts)());

@@ -9,9 +9,7 @@
 #include "model/VCL.NVKIVO.Registry.h"
 #include "rtl/IOUtils.h"
 #include "session/VCL.NV.SupportSession.h"
-#include "tools/Application/VCL.NVKIVO.TI.Application.h"
-#include "tools/FNCControl/VCL.NVKIVO.TI.FNCControl.h"
-#include "tools/ObjectInspector/VCL.NVKIVO.TI.ObjectInspector.h"
+#include "tools/VCL.NVKIVO.Tools.h"
 #include "vcl/Application.h"
 
 namespace tools_test {
@@ -54,10 +52,7 @@ void ToolsFixture::TearDown() {
 }
 
 void ToolsFixture::Build() {
-    // The tool units in the program's order: application, object, (data tools), FNC control.
-    VCL_NVKIVO_TI_Application_Unit.Initialize();
-    VCL_NVKIVO_TI_ObjectInspector_Unit.Initialize();
-    VCL_NVKIVO_TI_FNCControl_Unit.Initialize();
+    for (const TUnitInit* unit : KivoToolUnits()) unit->Initialize();  // as the program's start-up
     Repository = std::make_unique<TNVSRepository>();
     Pane = std::make_unique<TNVCVDetailPane>(Layout, Window);
     Pane->SetSR(Repository.get());
