@@ -31,8 +31,6 @@ struct TInspected {
         static const bool units = [] {
             VCL_NV_Logger_Unit.Initialize();
             VCL_NVKIVO_Registry_Unit.Initialize();
-            VCL_NVKIVO_TI_Application_Unit.Initialize();
-            VCL_NVKIVO_TI_ObjectInspector_Unit.Initialize();
             RegisterToolHosts(&RegisterEmbeddedFormTexts_bench_ObjectInspectorBench);
             return true;
         }();
@@ -49,7 +47,10 @@ struct TInspected {
         Layout->SetParent(Window);
         Layout->SetAlignment(TNVControlAlignment::caClient);
     }
+    // The repository takes every transform out of the registry: each build registers them anew.
     void Build() {
+        VCL_NVKIVO_TI_Application_Unit.Initialize();
+        VCL_NVKIVO_TI_ObjectInspector_Unit.Initialize();
         Repository = std::make_unique<TNVSRepository>();
         Pane = std::make_unique<TNVCVDetailPane>(Layout, Window);
         Pane->SetSR(Repository.get());
