@@ -53,8 +53,12 @@ std::unique_ptr<TNVKIVOPluginToolInstance> TNVKIVOInspScreenInfo::InitToolUI(TNV
 void TNVKIVOToolInstAppCompList::InitToolInstance() {
     ToolBar()->NewButton("Reload")->OnClick.Bind(this, &TNVKIVOToolInstAppCompList::Reload, "Reload");
     TTMSFNCTreeView* tv = treerows::NewTree(Owner(), ToolArea());
-    for (const char* caption : {"Component name", "Class Name", "Hash Code", "Parent Hash Code"})
-        tv->Columns()->Add()->SetText(caption);
+    const std::pair<const char*, int> columns[] = {{"Component name", 240}, {"Class Name", 180}, {"Hash Code", 110}, {"Parent Hash Code", 130}};
+    for (const auto& [caption, width] : columns) {
+        TTMSFNCTreeViewColumn* column = tv->Columns()->Add();
+        column->SetText(caption);
+        column->SetWidth(width);  // names and classes stay readable
+    }
     FTV = tv;
     FAppObj = ToolInfo()->AppComponent();
     Reload();
