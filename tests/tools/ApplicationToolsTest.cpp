@@ -7,6 +7,7 @@
 #include "session/VCL.NV.SupportSession.h"
 #include "tools/Application/VCL.NVKIVO.TI.Application.h"
 #include "vcl/Application.h"
+#include "vcl/Forms.h"
 
 namespace tools_test {
 namespace {
@@ -110,6 +111,35 @@ TEST_F(ApplicationToolsTest, ScreenInfoListsEveryFormUnderFormsAndUnderItsDispla
     EXPECT_EQ(on->GetChildCount(), formCount);
     EXPECT_NE(Find(tv, "DPI Scale", forms), nullptr);
     EXPECT_NE(Find(tv, "Physical Workarea", displays), nullptr);
+}
+
+TEST_F(ApplicationToolsTest, AFormMovedToASecondDisplayIsListedThereAfterReload) {
+    const TMonitorSource saved = SetMonitorSource([] {
+        TMonitorInfo left, right;
+        left.BoundsRect = Rect(0, 0, 1920, 1080);
+        left.WorkareaRect = left.BoundsRect;
+        left.Primary = true;
+        right.BoundsRect = Rect(1920, 0, 1920 + 1280, 1024);
+        right.WorkareaRect = right.BoundsRect;
+        return std::vector<TMonitorInfo>{left, right};
+    });
+    auto* tool = Tool<TNVKIVOToolInstAppScreenList>(Tab);
+    Host->SetBounds(2000, 100, 500, 300);
+    tool->Reload();
+    TTMSFNCTreeView* tv = tool->TV();
+    TTMSFNCTreeViewNode* displays = tv->Nodes()->Items(1);
+    ASSERT_EQ(displays->GetChildCount(), 2);
+    const std::string name = Host->Name() + ":" + Host->ClassName();
+    auto listedOn = [&](int ADisplay) {
+        TTMSFNCTreeViewNode* display = displays->Nodes()->Items(ADisplay);
+        TTMSFNCTreeViewNode* on = display->Nodes()->Items(display->GetChildCount() - 1);
+        for (int i = 0; i < on->GetChildCount(); ++i)
+            if (on->Nodes()->Items(i)->Text(0) == name) return true;
+        return false;
+    };
+    EXPECT_FALSE(listedOn(0));
+    EXPECT_TRUE(listedOn(1));
+    SetMonitorSource(saved);
 }
 
 TEST_F(ApplicationToolsTest, ExportTwiceAddsTwoStepsWithTheirOwnStreams) {
