@@ -192,7 +192,7 @@ TGUID TNVSRepository::ScreenShot(const std::string& AFormName, std::unique_ptr<T
     if (!form) throw Exception("Form not found");
     const TGUID guid = TGUID::NewGuid();
     AImage = form->ScreenShotImage();
-    FSession->AddBitmap(TNVSRepoForm::EncodePNG(*AImage).release(), guid);
+    FSession->AddBitmap(TNVSRepoForm::EncodePNG(*AImage), guid);
     return guid;
 }
 

@@ -91,7 +91,7 @@ TEST_F(DetailPaneTest, ApplicationTabIsTheUnclosableDefaultPageWithoutAddEvent) 
 TEST_F(DetailPaneTest, ComponentTabHasOnePageperToolInToolsOrderWithTheStandardLayout) {
     AddStandardTools();
     AddTools(TButton::ClassInfo(), [](TNVSupportRepoCompRef* AItem) {
-        AItem->ToolAdd(new TTestInspectTool(AItem, "Button Tool"));
+        AItem->ToolAdd(std::make_unique<TTestInspectTool>(AItem, "Button Tool"));
     });
     Build();
     OpenApplicationAsDefault();
@@ -158,12 +158,12 @@ TEST_F(DetailPaneTest, ComponentTabHasOnePageperToolInToolsOrderWithTheStandardL
 
 TEST_F(DetailPaneTest, FailingToolsKeepOrLoseTheirPageAndTheOthersWork) {
     AddTools(TButton::ClassInfo(), [](TNVSupportRepoCompRef* AItem) {
-        AItem->ToolAdd(new TTestInspectTool(AItem, "First"));
-        AItem->ToolAdd(new TTestInspectTool(AItem, "Broken", TToolBehaviour::FailsInInit));
-        AItem->ToolAdd(new TTestPlainTool(AItem));
-        AItem->ToolAdd(new TTestInspectTool(AItem, "No UI", TToolBehaviour::FailsInInitToolUI));
-        AItem->ToolAdd(new TTestInspectTool(AItem, "Empty", TToolBehaviour::ReturnsNothing));
-        AItem->ToolAdd(new TTestInspectTool(AItem, "Third"));
+        AItem->ToolAdd(std::make_unique<TTestInspectTool>(AItem, "First"));
+        AItem->ToolAdd(std::make_unique<TTestInspectTool>(AItem, "Broken", TToolBehaviour::FailsInInit));
+        AItem->ToolAdd(std::make_unique<TTestPlainTool>(AItem));
+        AItem->ToolAdd(std::make_unique<TTestInspectTool>(AItem, "No UI", TToolBehaviour::FailsInInitToolUI));
+        AItem->ToolAdd(std::make_unique<TTestInspectTool>(AItem, "Empty", TToolBehaviour::ReturnsNothing));
+        AItem->ToolAdd(std::make_unique<TTestInspectTool>(AItem, "Third"));
     });
     Build();
     TakeLog();
@@ -348,7 +348,7 @@ TEST_F(DetailPaneTest, SecondConstructorBuildsWithoutRepositoryAndReportsLayoutF
 TEST_F(DetailPaneTest, ScreenshotOfADetailTabWithAToolPage) {
     AddStandardTools();
     AddTools(TButton::ClassInfo(), [](TNVSupportRepoCompRef* AItem) {
-        AItem->ToolAdd(new TTestInspectTool(AItem, "Button Tool"));
+        AItem->ToolAdd(std::make_unique<TTestInspectTool>(AItem, "Button Tool"));
     });
     Build();
     OpenApplicationAsDefault();

@@ -1,3 +1,5 @@
+#include <memory>
+
 #include "InspectorFixture.h"
 
 #include <algorithm>
@@ -149,15 +151,15 @@ void InspectorFixture::TearDown() {
 }
 
 void InspectorFixture::AddTools(TClass AClass, TTxTestTools::TMake AMake) {
-    PluginRegistry()->AddTransform(new TTxTestTools(AClass, std::move(AMake)));
+    PluginRegistry()->AddTransform(std::make_unique<TTxTestTools>(AClass, std::move(AMake)));
 }
 
 void InspectorFixture::AddStandardTools() {
     AddTools(TApplication::ClassInfo(), [](TNVSupportRepoCompRef* AItem) {
-        AItem->ToolAdd(new TTestInspectTool(AItem, "App Info"));
+        AItem->ToolAdd(std::make_unique<TTestInspectTool>(AItem, "App Info"));
     });
     AddTools(TComponent::ClassInfo(), [](TNVSupportRepoCompRef* AItem) {
-        AItem->ToolAdd(new TTestInspectTool(AItem, "Object Plus"));
+        AItem->ToolAdd(std::make_unique<TTestInspectTool>(AItem, "Object Plus"));
     });
 }
 

@@ -1,3 +1,5 @@
+#include <memory>
+
 #include "VCL.NVKIVO.TI.TestButton.h"
 
 #include "model/VCL.NVKIVO.Registry.h"
@@ -9,7 +11,7 @@ KIVO_IMPLEMENT_CLASS(TNVKIVOToolInstButton, "VCL.NVKIVO.TI.TestButton")
 
 TNVKIVOTxTButton::TNVKIVOTxTButton() : TNVKIVOPluginTransform(TButton::ClassInfo()) {}
 
-void TNVKIVOTxTButton::DoTransform() { FRepoComponent->ToolAdd(new TNVKIVOInspButton(FRepoComponent)); }
+void TNVKIVOTxTButton::DoTransform() { FRepoComponent->ToolAdd(std::make_unique<TNVKIVOInspButton>(FRepoComponent)); }
 
 std::unique_ptr<TNVKIVOPluginToolInstance> TNVKIVOInspButton::InitToolUI(TNVKIVOPluginInspectorCVInfo* AInspectorCVInfo) {
     return TNVCVToolInstance::Create<TNVKIVOToolInstButton>(this, AInspectorCVInfo);
@@ -53,6 +55,6 @@ void TNVKIVOToolInstButton::ClickClick(TObject*) {
 
 const TUnitInit VCL_NVKIVO_TI_TestButton_Unit = {
     "VCL.NVKIVO.TI.TestButton",
-    [] { PluginRegistry()->AddTransform(new TNVKIVOTxTButton); },
+    [] { PluginRegistry()->AddTransform(std::make_unique<TNVKIVOTxTButton>()); },
     nullptr,
 };

@@ -159,7 +159,7 @@ TEST_F(FncControlToolTest, ExportAddsTheTreeToTheSession) {
 
 TEST_F(FncControlToolTest, NotAPackControlFailsTheCheck) {
     TNVSupportRepoCompRef* item = ItemOf(HostComponent("btnSentro"));
-    item->ToolAdd(new TNVKIVOInspTMSFNCCustomControl(item));
+    item->ToolAdd(std::make_unique<TNVKIVOInspTMSFNCCustomControl>(item));
     auto* tool = Tool<TNVKIVOToolInstTMSFNCCustomControl>(Open(HostComponent("btnSentro")));
     ASSERT_NE(tool, nullptr);
     EXPECT_EQ(tool->StatusMessage(), "Failed Check");

@@ -182,5 +182,5 @@ void TNVKIVOToolInstAppScreenList::Export(TObject*) {
     stream.SetPosition(0);
     auto step = std::make_unique<TNVSSessionStepInfoTree>("Export Display / Screen Info ", "json");
     session->AddInfoStream(&stream, step->InfoStreamHeader());
-    session->StepAdd(step.release());
+    session->StepAdd(std::move(step));
 }

@@ -25,17 +25,17 @@ TNVKIVOTxTApplication::TNVKIVOTxTApplication() : TNVKIVOPluginTransform(TApplica
 // Each tool goes to the front, so after the object transform's page the order reads App Info,
 // Screen Info, App Comps, Object Plus.
 void TNVKIVOTxTApplication::DoTransform() {
-    auto front = [this](TNVSInspectToolBase* ATool) {
+    auto front = [this](std::unique_ptr<TNVSInspectToolBase> ATool) {
         try {
-            const int at = FRepoComponent->ToolAdd(ATool);
+            const int at = FRepoComponent->ToolAdd(std::move(ATool));
             FRepoComponent->ToolMove(at, 0);
         } catch (const std::exception& E) {
             Logger->Debug(E.what());
         }
     };
-    front(new TNVKIVOInspAppCompList(FRepoComponent));
-    front(new TNVKIVOInspScreenInfo(FRepoComponent));
-    front(new TNVKIVOInspInfoList(FRepoComponent));
+    front(std::make_unique<TNVKIVOInspAppCompList>(FRepoComponent));
+    front(std::make_unique<TNVKIVOInspScreenInfo>(FRepoComponent));
+    front(std::make_unique<TNVKIVOInspInfoList>(FRepoComponent));
 }
 
 std::unique_ptr<TNVKIVOPluginToolInstance> TNVKIVOInspAppCompList::InitToolUI(TNVKIVOPluginInspectorCVInfo* AInfo) {
@@ -105,6 +105,6 @@ void TNVKIVOToolInstAppCompList::AddOwned(TComponent* AComponent, TTMSFNCTreeVie
 
 const TUnitInit VCL_NVKIVO_TI_Application_Unit = {
     "VCL.NVKIVO.TI.Application",
-    [] { PluginRegistry()->AddTransform(new TNVKIVOTxTApplication); },
+    [] { PluginRegistry()->AddTransform(std::make_unique<TNVKIVOTxTApplication>()); },
     nullptr,
 };

@@ -29,7 +29,7 @@ const char* const JsonFilter = "JSON files (*.json)|*.JSON";
 
 TNVKIVOTxTTMSFNCCustomControl::TNVKIVOTxTTMSFNCCustomControl() : TNVKIVOPluginTransform(TTMSFNCCustomControl::ClassInfo()) {}
 
-void TNVKIVOTxTTMSFNCCustomControl::DoTransform() { FRepoComponent->ToolAdd(new TNVKIVOInspTMSFNCCustomControl(FRepoComponent)); }
+void TNVKIVOTxTTMSFNCCustomControl::DoTransform() { FRepoComponent->ToolAdd(std::make_unique<TNVKIVOInspTMSFNCCustomControl>(FRepoComponent)); }
 
 std::unique_ptr<TNVKIVOPluginToolInstance> TNVKIVOInspTMSFNCCustomControl::InitToolUI(TNVKIVOPluginInspectorCVInfo* AInfo) {
     return TNVCVToolInstance::Create<TNVKIVOToolInstTMSFNCCustomControl>(this, AInfo);
@@ -216,13 +216,13 @@ void TNVKIVOToolInstTMSFNCCustomControl::Export(TObject*) {
     stream.SetPosition(0);
     auto step = std::make_unique<TNVSSessionStepInfoTree>("Export FNC Comp Info", "json");
     session->AddInfoStream(&stream, step->InfoStreamHeader());
-    session->StepAdd(step.release());
+    session->StepAdd(std::move(step));
 }
 
 // [SECTION] Unit
 
 const TUnitInit VCL_NVKIVO_TI_FNCControl_Unit = {
     "VCL.NVKIVO.TI.FNCControl",
-    [] { PluginRegistry()->AddTransform(new TNVKIVOTxTTMSFNCCustomControl); },
+    [] { PluginRegistry()->AddTransform(std::make_unique<TNVKIVOTxTTMSFNCCustomControl>()); },
     nullptr,
 };

@@ -255,25 +255,24 @@ void TNVKIVOToolInstTObjectInspector::InspectClick(TObject*) {
         TComponent* inspected = item->AppComponent();
         if (!inspected) return;
         TNVSRepoLabel* label = item->AddLabel("Components");
-        auto* ref = new TNVSupportRepoCompRef(remembered);
-        ref->ToolAdd(new TNVKIVOInspTObject(ref));
-        label->ItemList().push_back(ref);
-        TNVSRepoRoot* root = nullptr;
-        if (!ProxyRepoRootByHash(inspected->GetHashCode(), root) || !root) {
+        auto ref = std::make_unique<TNVSupportRepoCompRef>(remembered);
+        ref->ToolAdd(std::make_unique<TNVKIVOInspTObject>(ref.get()));
+        TNVSupportRepoCompRef* shown = ref.get();
+        label->ItemList().push_back(shown);
+        // The label refers to the item without owning it: it leaves the label unless the root keeps it.
+        auto unlist = [&] {
             auto& items = label->ItemList();
-            items.erase(std::remove(items.begin(), items.end(), ref), items.end());
-            delete ref;
-            return;
-        }
-        if (root->AddFolderChild(ref)) {
+            items.erase(std::remove(items.begin(), items.end(), shown), items.end());
+        };
+        TNVSRepoRoot* root = nullptr;
+        if (!ProxyRepoRootByHash(inspected->GetHashCode(), root) || !root) return unlist();
+        const int32_t hash = shown->AppCompHash();
+        if (root->AddFolderChild(std::move(ref))) {
             ProxyReloadNodeByHash(inspected->GetHashCode());
-            ProxySwitchToHash(ref->AppCompHash());
+            ProxySwitchToHash(hash);
             return;
         }
-        // The root knows the component already; nothing would own the new item, so it goes.
-        auto& items = label->ItemList();
-        items.erase(std::remove(items.begin(), items.end(), ref), items.end());
-        delete ref;
+        unlist();  // the root knows the component already and freed the new item
     } catch (const std::exception&) {
         Logger->Debug("!@!@!!@");
     }

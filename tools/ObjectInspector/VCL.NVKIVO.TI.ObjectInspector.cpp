@@ -30,7 +30,7 @@ TNVKIVOTxTObject::TNVKIVOTxTObject() : TNVKIVOPluginTransform(TObject::ClassInfo
 void TNVKIVOTxTObject::DoTransform() {
     try {
         if (!FRepoComponent->AppComponent()) return;
-        FRepoComponent->ToolAdd(new TNVKIVOInspTObject(FRepoComponent));
+        FRepoComponent->ToolAdd(std::make_unique<TNVKIVOInspTObject>(FRepoComponent));
         Logger->Debug("Object Inspector assigned");
     } catch (const std::exception& E) {
         Logger->Debug(std::string("failed Assigning OI: ") + E.what());
@@ -245,14 +245,14 @@ void TNVKIVOToolInstTObjectInspector::ExportClick(TObject*) {
     const std::string name = ToolInfo()->RefComp()->AppCompDisplayName();
     auto text = std::make_unique<TNVSSessionCompExport>("Component " + name + " exported to text", true);
     text->SetTxtExport(WriteComponentToText(component));
-    session->StepAdd(text.release());
+    session->StepAdd(std::move(text));
 
     TMemoryStream stream;
     FTVPlus.Get()->SaveSettingsToStream(&stream);
     stream.SetPosition(0);
     auto tree = std::make_unique<TNVSSessionStepInfoTree>("Export Plus : " + name, "json");
     session->AddInfoStream(&stream, tree->InfoStreamHeader());
-    session->StepAdd(tree.release());
+    session->StepAdd(std::move(tree));
 }
 
 void TNVKIVOToolInstTObjectInspector::ChangesClick(TObject*) {
@@ -264,6 +264,6 @@ void TNVKIVOToolInstTObjectInspector::ChangesClick(TObject*) {
 
 const TUnitInit VCL_NVKIVO_TI_ObjectInspector_Unit = {
     "VCL.NVKIVO.TI.ObjectInspector",
-    [] { PluginRegistry()->AddTransform(new TNVKIVOTxTObject); },
+    [] { PluginRegistry()->AddTransform(std::make_unique<TNVKIVOTxTObject>()); },
     nullptr,
 };

@@ -1,3 +1,5 @@
+#include <memory>
+
 #include "tools/ObjectInspector/VCL.NVKIVO.TI.PropertyRecorder.h"
 
 #include <chrono>
@@ -84,7 +86,7 @@ void TNVKIVOPropertyRecorder::WritePropertyValue(TObject*, TObject* AObject, PPr
             shot.Guid = repository->ScreenShot(screens->Strings(i), shot.Image);
             diff->SetBeforeGuid(shot.Guid);
             FShots.push_back(std::move(shot));
-            FPending->ScreenDiffs()->Add(diff.release());
+            FPending->ScreenDiffs()->Add(std::move(diff));
         }
     } catch (...) {
         Discard();
@@ -115,7 +117,7 @@ void TNVKIVOPropertyRecorder::PropertyValueChanged(TObject*, TObject*, PPropInfo
     start = TClock::now();
     TNVSSession* session = repository->Session();
     FStep = step.get();
-    session->StepAdd(step.release());
+    session->StepAdd(std::move(step));
     FTimings.Step = SecondsSince(start);
     start = TClock::now();
     TNVSScreenImages images;
