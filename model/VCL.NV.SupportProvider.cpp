@@ -65,12 +65,17 @@ int32_t TNVSRepoForm::ActiveHash() const {
     return form->ActiveControl()->GetHashCode();
 }
 
-std::unique_ptr<TTMSFNCBitmap> TNVSRepoForm::ScreenShot() const {
+std::unique_ptr<TTMSFNCBitmap> TNVSRepoForm::ScreenShot() const { return EncodePNG(*ScreenShotImage()); }
+
+std::unique_ptr<TBitmap> TNVSRepoForm::ScreenShotImage() const {
     TCustomForm* form = As<TCustomForm>(LiveComponent());
     if (!form) throw EInvalidOperation("A screenshot needs a form");
-    std::unique_ptr<TBitmap> image = form->GetFormImage();
+    return form->GetFormImage();
+}
+
+std::unique_ptr<TTMSFNCBitmap> TNVSRepoForm::EncodePNG(const TBitmap& AImage) {
     TMemoryStream png;
-    image->SaveToStream(&png);
+    AImage.SaveToStream(&png);
     png.SetPosition(0);
     auto bitmap = std::make_unique<TTMSFNCBitmap>();
     bitmap->LoadFromStream(&png);

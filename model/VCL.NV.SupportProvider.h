@@ -11,6 +11,7 @@
 #include "model/VCL.NV.SupportTypes.h"
 
 class TApplication;
+class TBitmap;
 class TCustomForm;
 class TCustomFrame;
 class TMonitor;
@@ -32,6 +33,9 @@ public:
     int32_t ActiveHash() const;
     // The form painted into a PNG image; the caller owns it.
     std::unique_ptr<TTMSFNCBitmap> ScreenShot() const;
+    // The form painted into a bitmap, not encoded.
+    std::unique_ptr<TBitmap> ScreenShotImage() const;
+    static std::unique_ptr<TTMSFNCBitmap> EncodePNG(const TBitmap& AImage);
 
 private:
     void CollectComponent(TComponent* AComponent, const char* AFailurePrefix);

@@ -10,6 +10,7 @@
 #include "rtl/StringList.h"
 #include "session/VCL.NV.SupportSession.h"
 #include "vcl/Application.h"
+#include "vcl/Graphics.h"
 
 namespace {
 double SecondsSince(std::chrono::steady_clock::time_point AStart) {
@@ -183,6 +184,15 @@ TGUID TNVSRepository::ScreenShot(const std::string& AFormName) {
     if (!form) throw Exception("Form not found");
     const TGUID guid = TGUID::NewGuid();
     FSession->AddBitmap(form->ScreenShot(), guid);
+    return guid;
+}
+
+TGUID TNVSRepository::ScreenShot(const std::string& AFormName, std::unique_ptr<TBitmap>& AImage) {
+    auto* form = As<TNVSRepoForm>(RootByName(AFormName));
+    if (!form) throw Exception("Form not found");
+    const TGUID guid = TGUID::NewGuid();
+    AImage = form->ScreenShotImage();
+    FSession->AddBitmap(TNVSRepoForm::EncodePNG(*AImage), guid);
     return guid;
 }
 

@@ -12,6 +12,7 @@
 #include "model/VCL.NVKIVO.Registry.h"
 #include "rtl/GUID.h"
 
+class TBitmap;
 class TNVSProvider;
 class TNVSSession;
 class TStringList;
@@ -113,6 +114,9 @@ public:
     // Adds an image of the form to the session under a new GUID and returns it. Raises Exception
     // "Form not found" when no form root has that name.
     TGUID ScreenShot(const std::string& AFormName);
+    // The same, also handing back the image as painted, so that a caller comparing screenshots
+    // need not decode the stored PNG again.
+    TGUID ScreenShot(const std::string& AFormName, std::unique_ptr<TBitmap>& AImage);
 
 private:
     void FreeAll();

@@ -679,6 +679,13 @@ void TTMSFNCObjectInspector::WriteValue(TObject* AObject, PPropInfo AProp, const
     }
 }
 
+std::string TTMSFNCObjectInspector::ReadOnlyReason(const TTMSFNCObjectInspectorNode* ANode) {
+    const std::string name = ANode->FProp ? ANode->FProp->Name : std::string("value");
+    if (ANode->FKind == TTMSFNCObjectInspectorNodeKind::CollectionItem) return "A collection item cannot be replaced";
+    if (!ANode->FProp->IsWritable()) return "Property " + name + " is read-only";
+    return "Property " + name + " holds an object that is edited through its own properties";
+}
+
 void TTMSFNCObjectInspector::ReportWriteError(TObject* AObject, PPropInfo AProp, const std::string& AText, const Exception& AError) {
     if (OnPropertyWriteError)
         OnPropertyWriteError(this, AObject, AProp, GetPropInfoName(AProp), AText, AError);
@@ -687,7 +694,12 @@ void TTMSFNCObjectInspector::ReportWriteError(TObject* AObject, PPropInfo AProp,
 }
 
 bool TTMSFNCObjectInspector::UpdateNodeValue(TTMSFNCObjectInspectorNode* ANode, const std::string& AText) {
-    if (!ANode || !ObjectAlive() || ANode->ReadOnly() || !ANode->FItem) return false;
+    if (!ANode || !ObjectAlive() || !ANode->FItem) return false;
+    if (ANode->ReadOnly()) {
+        // The caller learns why nothing was written, as from a setter that refuses.
+        ReportWriteError(ANode->FObject, ANode->FProp, AText, EPropertyError(ReadOnlyReason(ANode)));
+        return false;
+    }
     std::string text = AText;
     bool allow = true;
     OnBeforeUpdateNode(this, ANode, 1, text, allow);

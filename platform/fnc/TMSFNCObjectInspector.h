@@ -223,7 +223,7 @@ public:
     TTMSFNCObjectInspectorNode* NodeAt(int X, int Y) const;
 
     // Edits the value of ANode as the in-place editor does when the user confirms AText; answers
-    // whether the value was written.
+    // whether the value was written. A read-only value is reported as a write error.
     bool UpdateNodeValue(TTMSFNCObjectInspectorNode* ANode, const std::string& AText);
     // Opens the in-place editor of ANode's value (false when the value cannot be edited).
     bool EditNode(TTMSFNCObjectInspectorNode* ANode);
@@ -275,6 +275,7 @@ private:
     std::string WriteText(TTMSFNCObjectInspectorNode* ANode, const std::string& AText) const;
     void WriteValue(TObject* AObject, PPropInfo AProp, const std::string& AText);
     void ReportWriteError(TObject* AObject, PPropInfo AProp, const std::string& AText, const Exception& AError);
+    static std::string ReadOnlyReason(const TTMSFNCObjectInspectorNode* ANode);
     TComponent* LookupRoot() const;
     bool OnPath(const TTMSFNCObjectInspectorNode* ANode, const TObject* AValue) const;
     void ApplyColumns();

@@ -1,3 +1,5 @@
+#include <memory>
+
 #include "InspectorFixture.h"
 
 #include <algorithm>

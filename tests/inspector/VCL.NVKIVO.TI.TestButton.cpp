@@ -1,3 +1,5 @@
+#include <memory>
+
 #include "VCL.NVKIVO.TI.TestButton.h"
 
 #include "model/VCL.NVKIVO.Registry.h"
