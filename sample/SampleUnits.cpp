@@ -1,0 +1,24 @@
+#include "SampleUnits.h"
+
+#include "EmbeddedFormTexts_kivo_sample.h"
+#include "SentroAccess.h"
+#include "dmKivoVCLU.h"
+#include "frmFramedVCLU.h"
+#include "frmKivoVCLU.h"
+#include "frmSubFramedVCLU.h"
+#include "data/DB.h"
+#include "fnc/TMSFNCCustomControl.h"
+#include "rtl/TypInfo.h"
+
+namespace {
+void Initialize() {
+    RegisterDataClasses();
+    RegisterFncClasses();
+    RegisterSentroEmbedding();
+    RegisterClasses({TdmKIVO::ClassInfo(), TfrmKIVOVCL::ClassInfo(), TFramedVCL::ClassInfo(),
+                     TFrameSubFramedVCL::ClassInfo()});
+    RegisterEmbeddedFormTexts_kivo_sample();
+}
+}  // namespace
+
+const TUnitInit KIVO_Sample_Unit{"KIVO.VCL", &Initialize, nullptr};
