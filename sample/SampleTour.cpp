@@ -56,7 +56,8 @@ void TSampleTour::Say(const std::string& ALine) {
 }
 
 void TSampleTour::Shot(TForm* AForm, const std::string& AFileName) {
-    if (FShotsDir.empty() || !AForm) return;
+    // An empty window (the inspector before its contents are built) makes no picture worth keeping.
+    if (FShotsDir.empty() || !AForm || AForm->ControlCount() == 0) return;
     std::unique_ptr<TBitmap> image = AForm->GetFormImage();
     TFileStream file((std::filesystem::path(FShotsDir) / AFileName).string(), fmCreate);
     image->SaveToStream(&file);
