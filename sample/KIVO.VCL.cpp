@@ -12,6 +12,7 @@
 #include "SampleUnits.h"
 #include "dmKivoVCLU.h"
 #include "frmKivoVCLU.h"
+#include "init/PlatformInit.h"
 #include "model/VCL.NV.Logger.h"
 #include "model/VCL.NVKIVO.Registry.h"
 #include "rtl/UnitInit.h"

@@ -6,14 +6,10 @@
 #include "frmFramedVCLU.h"
 #include "frmKivoVCLU.h"
 #include "frmSubFramedVCLU.h"
-#include "data/DB.h"
-#include "fnc/TMSFNCCustomControl.h"
 #include "rtl/TypInfo.h"
 
 namespace {
 void Initialize() {
-    RegisterDataClasses();
-    RegisterFncClasses();
     RegisterSentroEmbedding();
     RegisterClasses({TdmKIVO::ClassInfo(), TfrmKIVOVCL::ClassInfo(), TFramedVCL::ClassInfo(),
                      TFrameSubFramedVCL::ClassInfo()});

@@ -1,7 +1,7 @@
 // The units the sample program initializes, in its order.
 #include "SampleUnits.h"
-#include "UnitEnvironment.h"
+#include "TestUnits.h"
 #include "model/VCL.NV.Logger.h"
 #include "model/VCL.NVKIVO.Registry.h"
 
-static const bool units = RegisterTestUnits({&VCL_NV_Logger_Unit, &VCL_NVKIVO_Registry_Unit, &KIVO_Sample_Unit});
+std::vector<const TUnitInit*> TestUnits() { return {&VCL_NV_Logger_Unit, &VCL_NVKIVO_Registry_Unit, &KIVO_Sample_Unit}; }
