@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "rtl/UnitInit.h"
+#include "init/PlatformInit.h"
 #include "vcl/Application.h"
 
 int main(int argc, char** argv) {

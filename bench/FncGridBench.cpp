@@ -65,7 +65,6 @@ double MB(size_t ABytes) { return static_cast<double>(ABytes) / (1024.0 * 1024.0
 // A form with the grid bound as the data tools bind it.
 struct TGridForm {
     TGridForm() {
-        RegisterFncClasses();
         Form = TForm::CreateNew(nullptr);
         Form->SetBounds(0, 0, 800, 600);
         Conn = new TFDConnection(Form);

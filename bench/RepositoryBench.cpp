@@ -29,7 +29,7 @@ public:
     TTxBenchObject() : TNVSTransformBase(TObject::ClassInfo()) {}
 
 protected:
-    void DoTransform() override { FRepoComponent->ToolAdd(new TBenchTool(FRepoComponent)); }
+    void DoTransform() override { FRepoComponent->ToolAdd(std::make_unique<TBenchTool>(FRepoComponent)); }
 };
 // A tool and a folder on every panel.
 class TTxBenchPanel : public TNVSTransformBase {
@@ -39,7 +39,7 @@ public:
 
 protected:
     void DoTransform() override {
-        FRepoComponent->ToolAdd(new TBenchTool(FRepoComponent));
+        FRepoComponent->ToolAdd(std::make_unique<TBenchTool>(FRepoComponent));
         AddRepoLabel("Controls");
     }
 };
@@ -66,8 +66,8 @@ void BM_RepositoryBuild(benchmark::State& state) {
     double model = 0, transforms = 0, shots = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        PluginRegistry()->AddTransform(new TTxBenchObject);
-        PluginRegistry()->AddTransform(new TTxBenchPanel);
+        PluginRegistry()->AddTransform(std::make_unique<TTxBenchObject>());
+        PluginRegistry()->AddTransform(std::make_unique<TTxBenchPanel>());
         state.ResumeTiming();
         auto repository = std::make_unique<TNVSRepository>();
         model += repository->LoadTimings().Model;

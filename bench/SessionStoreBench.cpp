@@ -84,10 +84,10 @@ bool RunAnchor(const std::string& AArgs, std::map<std::string, double>& AOut, st
     return true;
 }
 
-TTMSFNCBitmap* RandomImage(std::mt19937& ARng) {
+std::unique_ptr<TTMSFNCBitmap> RandomImage(std::mt19937& ARng) {
     TBytes data(kImageSize);
     for (auto& b : data) b = static_cast<uint8_t>(ARng());
-    return new TTMSFNCBitmap(std::move(data));
+    return std::make_unique<TTMSFNCBitmap>(std::move(data));
 }
 
 // [SECTION] Steps
@@ -150,10 +150,10 @@ void BM_ImageAddition_Ours(benchmark::State& state) {
         std::vector<double> times;
         double total = 0;
         for (int i = 1; i <= kImages; ++i) {
-            TTMSFNCBitmap* image = RandomImage(rng);
+            std::unique_ptr<TTMSFNCBitmap> image = RandomImage(rng);
             const TGUID id = TGUID::NewGuid();
             const auto t0 = Clock::now();
-            store->AddBitmap(id, image);
+            store->AddBitmap(id, std::move(image));
             const double t = std::chrono::duration<double>(Clock::now() - t0).count();
             times.push_back(t);
             total += t;

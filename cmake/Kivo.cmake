@@ -7,29 +7,41 @@ function(kivo_target_defaults target)
   endif()
 endfunction()
 
-# kivo_add_library(NAME FOLDERS dir... DEPS target... [QT])
-# A static library of every .cpp below the given folders. With no sources yet it is an interface
-# library, so that targets above it can already depend on it.
+# kivo_add_library(NAME FOLDERS dir... [DEPS target...] [PRIVATE_DEPS target...])
+# A static library of every .cpp below the given folders (each must exist). Its include root holds
+# its own folders and nothing else, so `#include "rtl/Classes.h"` works inside the library and in the
+# targets that link it, while an include of a library it does not depend on (model/ from
+# platform/rtl) fails to build. DEPS are libraries whose headers its own headers use; PRIVATE_DEPS
+# are used by its sources only (Qt, SQLite, zlib), so they stay out of the targets above it. With no
+# sources yet it is an interface library, so that targets above it can already depend on it.
 function(kivo_add_library name)
-  cmake_parse_arguments(ARG "QT" "" "FOLDERS;DEPS" ${ARGN})
-  if(ARG_UNPARSED_ARGUMENTS)
-    message(FATAL_ERROR "kivo_add_library: unknown arguments ${ARG_UNPARSED_ARGUMENTS}")
+  cmake_parse_arguments(ARG "" "" "FOLDERS;DEPS;PRIVATE_DEPS" ${ARGN})
+  if(ARG_UNPARSED_ARGUMENTS OR NOT ARG_FOLDERS)
+    message(FATAL_ERROR "kivo_add_library(${name} FOLDERS dir... [DEPS ...] [PRIVATE_DEPS ...]): bad arguments ${ARGN}")
   endif()
+  set(root ${CMAKE_CURRENT_BINARY_DIR}/include/${name})
+  file(MAKE_DIRECTORY ${root})
   set(sources)
   foreach(folder ${ARG_FOLDERS})
-    file(GLOB_RECURSE found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
+    set(dir ${CMAKE_CURRENT_SOURCE_DIR}/${folder})
+    if(NOT IS_DIRECTORY ${dir})
+      message(FATAL_ERROR "kivo_add_library(${name}): the folder ${dir} does not exist")
+    endif()
+    file(CREATE_LINK ${dir} ${root}/${folder} SYMBOLIC)
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS ${dir}/*.cpp)
     list(APPEND sources ${found})
   endforeach()
   if(sources)
     add_library(${name} STATIC ${sources})
-    target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/platform ${CMAKE_SOURCE_DIR})
-    target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+    target_include_directories(${name} PUBLIC $<BUILD_INTERFACE:${root}>)
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
     kivo_target_defaults(${name})
   else()
     add_library(${name} INTERFACE)
-    target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR}/platform ${CMAKE_SOURCE_DIR})
-    target_link_libraries(${name} INTERFACE ${ARG_DEPS})
+    target_include_directories(${name} INTERFACE $<BUILD_INTERFACE:${root}>)
+    target_link_libraries(${name} INTERFACE ${ARG_DEPS} ${ARG_PRIVATE_DEPS})
   endif()
+  set_target_properties(${name} PROPERTIES KIVO_INCLUDE_ROOT ${root})
   add_library(kivo::${name} ALIAS ${name})
 endfunction()
 
@@ -57,7 +69,7 @@ function(kivo_add_test name)
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "KIVO_TEST_OUTPUT=${CMAKE_BINARY_DIR}/test-output"
+    PROPERTIES ENVIRONMENT "KIVO_TEST_OUTPUT=${PROJECT_BINARY_DIR}/test-output"
                LABELS "${ARG_LABELS}"
                TIMEOUT 300)
 endfunction()

@@ -9,9 +9,9 @@ const TTypeInfo* TypeInfoOf(TNVLogLevel*) {
 }
 
 KIVO_BEGIN_CLASS(TNVLogMsg, "VCL.NV.Logger")
-    c.Prop("DTS", &TNVLogMsg::DTS, nullptr);
-    c.Prop("LogLevel", &TNVLogMsg::LogLevel);
-    c.Prop("Msg", &TNVLogMsg::Msg);
+    KIVO_PROP_RO(DTS);
+    KIVO_PROP_FIELD(LogLevel);
+    KIVO_PROP_FIELD(Msg);
 KIVO_END_CLASS
 
 KIVO_IMPLEMENT_CLASS(TNVLogger, "VCL.NV.Logger")

@@ -175,8 +175,9 @@ std::string TNVSupportRepoCompRef::AppCompRestorePath() const {
     return path;
 }
 
-int TNVSupportRepoCompRef::ToolAdd(TNVSInspectToolBase* ATool) {
-    FToolInfos.emplace_back(ATool);
+int TNVSupportRepoCompRef::ToolAdd(std::unique_ptr<TNVSInspectToolBase> ATool) {
+    if (!ATool) throw EArgumentException("A tool must be given");
+    FToolInfos.push_back(std::move(ATool));
     return static_cast<int>(FToolInfos.size()) - 1;
 }
 
@@ -219,12 +220,13 @@ void TNVSRepoRoot::AddHash(std::unique_ptr<TNVSupportRepoCompRef> AItem) {
     it->second = std::move(AItem);
 }
 
-bool TNVSRepoRoot::AddFolderChild(TNVSupportRepoCompRef* AChildComp) {
+bool TNVSRepoRoot::AddFolderChild(std::unique_ptr<TNVSupportRepoCompRef> AChildComp) {
     try {
         if (!AChildComp) throw EArgumentException("No item to add");
         const int32_t hash = AChildComp->AppCompHash();
-        if (FHashes.contains(hash)) return false;
-        FHashes.emplace(hash, std::unique_ptr<TNVSupportRepoCompRef>(AChildComp));
+        auto [it, inserted] = FHashes.try_emplace(hash);
+        if (!inserted) return false;
+        it->second = std::move(AChildComp);
         return true;
     } catch (const std::exception& e) {
         Logger->Debug(std::string("Failed trying to add folder child ") + e.what());
@@ -290,26 +292,26 @@ TNVSRepoLabel* TNVSTransformBase::AddRepoLabel(const std::string& ALabel) { retu
 // -- Class descriptors -------------------------------------------------------------------------
 
 KIVO_BEGIN_CLASS(TNVSRepoBase, "VCL.NV.SupportTypes")
-    c.Prop("Text1", &TNVSRepoBase::Text1, nullptr);
-    c.Prop("Text2", &TNVSRepoBase::Text2, nullptr);
-    c.Prop("ItemCount", &TNVSRepoBase::ItemCount, nullptr);
+    KIVO_PROP_RO(Text1);
+    KIVO_PROP_RO(Text2);
+    KIVO_PROP_RO(ItemCount);
 KIVO_END_CLASS
 KIVO_IMPLEMENT_CLASS(TNVSRepoLabel, "VCL.NV.SupportTypes")
 KIVO_BEGIN_CLASS(TNVSupportRepoCompRef, "VCL.NV.SupportTypes")
-    c.Prop("AppCompPath", &TNVSupportRepoCompRef::AppCompPath, nullptr);
-    c.Prop("AppCompLevel", &TNVSupportRepoCompRef::AppCompLevel, nullptr);
-    c.Prop("AppCompHash", &TNVSupportRepoCompRef::AppCompHash, nullptr);
-    c.Prop("AppCompRestorePath", &TNVSupportRepoCompRef::AppCompRestorePath, nullptr);
+    KIVO_PROP_RO(AppCompPath);
+    KIVO_PROP_RO(AppCompLevel);
+    KIVO_PROP_RO(AppCompHash);
+    KIVO_PROP_RO(AppCompRestorePath);
 KIVO_END_CLASS
 KIVO_IMPLEMENT_CLASS(TNVSupportRepoItem, "VCL.NV.SupportTypes")
 KIVO_BEGIN_CLASS(TNVSAppReference, "VCL.NV.SupportTypes")
-    c.Prop("AppName", &TNVSAppReference::AppName, &TNVSAppReference::SetAppName);
-    c.Prop("AppAlias", &TNVSAppReference::AppAlias, &TNVSAppReference::SetAppAlias);
+    KIVO_PROP(AppName);
+    KIVO_PROP(AppAlias);
 KIVO_END_CLASS
 KIVO_BEGIN_CLASS(TNVSRepoRoot, "VCL.NV.SupportTypes")
-    c.Prop("DisplayName", &TNVSRepoRoot::DisplayName, nullptr);
+    KIVO_PROP_RO(DisplayName);
 KIVO_END_CLASS
 KIVO_IMPLEMENT_CLASS(TNVSInspectToolBase, "VCL.NV.SupportTypes")
 KIVO_BEGIN_CLASS(TNVSTransformBase, "VCL.NV.SupportTypes")
-    c.Prop("TransClassName", &TNVSTransformBase::TransClassName, nullptr);
+    KIVO_PROP_RO(TransClassName);
 KIVO_END_CLASS

@@ -95,8 +95,8 @@ public:
     std::string AppCompDisplayPath() const;
     std::string AppCompRestorePath() const;
 
-    // Takes ownership of the descriptor; returns its index in Tools.
-    int ToolAdd(TNVSInspectToolBase* ATool);
+    // Appends the descriptor (the item owns it); returns its index in Tools.
+    int ToolAdd(std::unique_ptr<TNVSInspectToolBase> ATool);
     // Moves a descriptor to another index (transforms put their tools in front this way); raises
     // EListError for an index out of range.
     void ToolMove(int ACurIndex, int ANewIndex);
@@ -154,9 +154,10 @@ public:
     std::string DisplayName() const { return GetDisplayName(); }
     virtual void TreeComps() = 0;
 
-    // Adds an item made outside the root's own discovery; false when its hash is already present or
-    // adding failed. The dictionary owns the item once added; a refused item stays the caller's.
-    bool AddFolderChild(TNVSupportRepoCompRef* AChildComp);
+    // Adds an item made outside the root's own discovery; the dictionary owns it from then on. False
+    // when its hash is already present or adding failed: the refused item is freed then, so take its
+    // address before handing it over and use it only after true.
+    bool AddFolderChild(std::unique_ptr<TNVSupportRepoCompRef> AChildComp);
     void TreeChildObjects(int AStartLevel);
 
     const THashes& Hashes() const { return FHashes; }

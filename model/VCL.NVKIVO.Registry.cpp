@@ -4,9 +4,9 @@ namespace {
 std::shared_ptr<ISentroPlugins> GPluginRegistry;
 }  // namespace
 
-void TSentroPlugins::AddTransform(TNVSTransformBase* ATransform) {
+void TSentroPlugins::AddTransform(std::unique_ptr<TNVSTransformBase> ATransform) {
     if (!ATransform) throw EArgumentException("A transform must be given");
-    FTransforms.emplace_back(ATransform);
+    FTransforms.push_back(std::move(ATransform));
 }
 
 std::shared_ptr<ISentroPlugins> PluginRegistry() { return GPluginRegistry; }

@@ -16,8 +16,8 @@ class ISentroPlugins {
 public:
     static constexpr const char* IID = "{E78B7040-59B8-4DF1-8788-63A917BEE3FF}";
     virtual ~ISentroPlugins() = default;
-    // Takes ownership of the transform.
-    virtual void AddTransform(TNVSTransformBase* ATransform) = 0;
+    // Appends the transform (the registry owns it); raises EArgumentException for nullptr.
+    virtual void AddTransform(std::unique_ptr<TNVSTransformBase> ATransform) = 0;
     // The registry's own list, not a copy.
     virtual TNVSTransformList& Transforms() = 0;
 };
@@ -25,7 +25,7 @@ public:
 class TSentroPlugins : public TInterfacedObject, public ISentroPlugins {
     KIVO_CLASS(TSentroPlugins, TInterfacedObject)
 public:
-    void AddTransform(TNVSTransformBase* ATransform) override;
+    void AddTransform(std::unique_ptr<TNVSTransformBase> ATransform) override;
     TNVSTransformList& Transforms() override { return FTransforms; }
 
 private:

@@ -7,10 +7,10 @@
 TNVKIVOTransformRegistry::TNVKIVOTransformRegistry() = default;
 TNVKIVOTransformRegistry::~TNVKIVOTransformRegistry() = default;
 
-void TNVKIVOTransformRegistry::AddTransform(TNVSTransformBase* ATransform) {
-    std::unique_ptr<TNVSTransformBase> owned(ATransform);
-    if (!owned) throw EArgumentException("A transform must be given");
-    FRegistry[owned->TransformClass()].push_back(std::move(owned));
+void TNVKIVOTransformRegistry::AddTransform(std::unique_ptr<TNVSTransformBase> ATransform) {
+    if (!ATransform) throw EArgumentException("A transform must be given");
+    TNVSTransformList& list = FRegistry[ATransform->TransformClass()];
+    list.push_back(std::move(ATransform));
 }
 
 bool TNVKIVOTransformRegistry::GetTransforms(TClass AClass,
@@ -53,7 +53,7 @@ void TNVKIVOTransformClasses::LoadPluginTransforms() {
     for (int i = static_cast<int>(list.size()) - 1; i >= 0; --i) {
         std::unique_ptr<TNVSTransformBase> transform = std::move(list[i]);
         list.erase(list.begin() + i);
-        FRegistry->AddTransform(transform.release());
+        FRegistry->AddTransform(std::move(transform));
         Logger->Debug("Plugin transform count = " + IntToStr(static_cast<int64_t>(list.size())));
         Logger->Debug("Registry transform count = " + IntToStr(FRegistry->TransformCount()));
     }

@@ -182,7 +182,7 @@ TGUID TNVSRepository::ScreenShot(const std::string& AFormName) {
     auto* form = As<TNVSRepoForm>(RootByName(AFormName));
     if (!form) throw Exception("Form not found");
     const TGUID guid = TGUID::NewGuid();
-    FSession->AddBitmap(form->ScreenShot().release(), guid);
+    FSession->AddBitmap(form->ScreenShot(), guid);
     return guid;
 }
 
@@ -191,8 +191,8 @@ void TNVSRepository::ScreenShotForms(const std::string& AMessage) {
         auto* form = As<TNVSRepoForm>(entry.second.get());
         if (!form) continue;
         auto step = std::make_unique<TNVSSessionScreenShot>(form->DisplayName(), AMessage, true);
-        FSession->AddBitmap(form->ScreenShot().release(), step->BitmapGuid());
-        FSession->StepAdd(step.release());
+        FSession->AddBitmap(form->ScreenShot(), step->BitmapGuid());
+        FSession->StepAdd(std::move(step));
     }
 }
 

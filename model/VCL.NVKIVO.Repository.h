@@ -40,8 +40,8 @@ public:
     TNVKIVOTransformRegistry();
     ~TNVKIVOTransformRegistry() override;
 
-    // Takes ownership; appends to the list of the transform's class.
-    void AddTransform(TNVSTransformBase* ATransform);
+    // Appends to the list of the transform's class, which owns it from then on.
+    void AddTransform(std::unique_ptr<TNVSTransformBase> ATransform);
     // False when AClass has no list. Otherwise appends the class's transforms to AClassTransforms,
     // creating it when empty (the caller owns it); true.
     bool GetTransforms(TClass AClass, std::unique_ptr<TNVKIVOClassTransforms>& AClassTransforms) const;

@@ -14,53 +14,53 @@ constexpr const char* kUnit = "VCL.NV.SupportSession";
 KIVO_IMPLEMENT_CLASS(TNVSSessionInfoBase, kUnit)
 
 KIVO_BEGIN_CLASS(TNVSSessionAppInfo, kUnit)
-    c.Prop("AppName", &TNVSSessionAppInfo::AppName);
-    c.Prop("AppPath", &TNVSSessionAppInfo::AppPath);
-    c.Prop("WorkDir", &TNVSSessionAppInfo::WorkDir);
+    KIVO_PROP_FIELD(AppName);
+    KIVO_PROP_FIELD(AppPath);
+    KIVO_PROP_FIELD(WorkDir);
 KIVO_END_CLASS
 
 KIVO_BEGIN_CLASS(TNVSSessionAppBuildInfo, kUnit)
-    c.Prop("CompilerVer", &TNVSSessionAppBuildInfo::CompilerVer);
-    c.Prop("SysDefined", &TNVSSessionAppBuildInfo::SysDefined, nullptr);
-    c.Prop("CompileDefined", &TNVSSessionAppBuildInfo::CompileDefined, nullptr);
-    c.Prop("CompileOptions", &TNVSSessionAppBuildInfo::CompileOptions, nullptr);
+    KIVO_PROP_FIELD(CompilerVer);
+    KIVO_PROP_RO(SysDefined);
+    KIVO_PROP_RO(CompileDefined);
+    KIVO_PROP_RO(CompileOptions);
 KIVO_END_CLASS
 
 KIVO_BEGIN_CLASS(TNVSSessionAppOSInfo, kUnit)
-    c.Prop("Architecture", &TNVSSessionAppOSInfo::Architecture);
-    c.Prop("Platform", &TNVSSessionAppOSInfo::Platform);
-    c.Prop("Build", &TNVSSessionAppOSInfo::Build);
-    c.Prop("Major", &TNVSSessionAppOSInfo::Major);
-    c.Prop("Minor", &TNVSSessionAppOSInfo::Minor);
-    c.Prop("Name", &TNVSSessionAppOSInfo::Name);
-    c.Prop("ServicePackMajor", &TNVSSessionAppOSInfo::ServicePackMajor);
-    c.Prop("ServicePackMinor", &TNVSSessionAppOSInfo::ServicePackMinor);
+    KIVO_PROP_FIELD(Architecture);
+    KIVO_PROP_FIELD(Platform);
+    KIVO_PROP_FIELD(Build);
+    KIVO_PROP_FIELD(Major);
+    KIVO_PROP_FIELD(Minor);
+    KIVO_PROP_FIELD(Name);
+    KIVO_PROP_FIELD(ServicePackMajor);
+    KIVO_PROP_FIELD(ServicePackMinor);
 KIVO_END_CLASS
 
 KIVO_BEGIN_CLASS(TNVSSessionAppPathInfo, kUnit)
-    c.Prop("HomePath", &TNVSSessionAppPathInfo::HomePath);
-    c.Prop("TempPath", &TNVSSessionAppPathInfo::TempPath);
-    c.Prop("CachePath", &TNVSSessionAppPathInfo::CachePath);
-    c.Prop("DocumentsPath", &TNVSSessionAppPathInfo::DocumentsPath);
-    c.Prop("DownloadsPath", &TNVSSessionAppPathInfo::DownloadsPath);
-    c.Prop("LibraryPath", &TNVSSessionAppPathInfo::LibraryPath);
-    c.Prop("SharedDocumentsPath", &TNVSSessionAppPathInfo::SharedDocumentsPath);
-    c.Prop("SharedDownloadsPath", &TNVSSessionAppPathInfo::SharedDownloadsPath);
-    c.Prop("PublicPath", &TNVSSessionAppPathInfo::PublicPath);
+    KIVO_PROP_FIELD(HomePath);
+    KIVO_PROP_FIELD(TempPath);
+    KIVO_PROP_FIELD(CachePath);
+    KIVO_PROP_FIELD(DocumentsPath);
+    KIVO_PROP_FIELD(DownloadsPath);
+    KIVO_PROP_FIELD(LibraryPath);
+    KIVO_PROP_FIELD(SharedDocumentsPath);
+    KIVO_PROP_FIELD(SharedDownloadsPath);
+    KIVO_PROP_FIELD(PublicPath);
 KIVO_END_CLASS
 
 KIVO_BEGIN_CLASS(TNVSSessionAppTimeInfo, kUnit)
-    c.Prop("ISO8601True", &TNVSSessionAppTimeInfo::ISO8601True);
-    c.Prop("ISO8601False", &TNVSSessionAppTimeInfo::ISO8601False);
-    c.Prop("TZAbbreviation", &TNVSSessionAppTimeInfo::TZAbbreviation);
-    c.Prop("TZDisplayName", &TNVSSessionAppTimeInfo::TZDisplayName);
-    c.Prop("TZID", &TNVSSessionAppTimeInfo::TZID);
-    c.Prop("TZUtcOffset", &TNVSSessionAppTimeInfo::TZUtcOffset);
-    c.Prop("TZHasDST", &TNVSSessionAppTimeInfo::TZHasDST);
-    c.Prop("TZIsStandard", &TNVSSessionAppTimeInfo::TZIsStandard);
-    c.Prop("TZIsAmbiguous", &TNVSSessionAppTimeInfo::TZIsAmbiguous);
-    c.Prop("TZIsDaylight", &TNVSSessionAppTimeInfo::TZIsDaylight);
-    c.Prop("TZIsInvalid", &TNVSSessionAppTimeInfo::TZIsInvalid);
+    KIVO_PROP_FIELD(ISO8601True);
+    KIVO_PROP_FIELD(ISO8601False);
+    KIVO_PROP_FIELD(TZAbbreviation);
+    KIVO_PROP_FIELD(TZDisplayName);
+    KIVO_PROP_FIELD(TZID);
+    KIVO_PROP_FIELD(TZUtcOffset);
+    KIVO_PROP_FIELD(TZHasDST);
+    KIVO_PROP_FIELD(TZIsStandard);
+    KIVO_PROP_FIELD(TZIsAmbiguous);
+    KIVO_PROP_FIELD(TZIsDaylight);
+    KIVO_PROP_FIELD(TZIsInvalid);
 KIVO_END_CLASS
 
 // [SECTION] Base: writing and reading the record's entry

@@ -1,4 +1,4 @@
-// Unit VCL.NV.SupportSession, part 2: the information records that describe where a session was
+// The information records of unit VCL.NV.SupportSession: they describe where a session was
 // recorded (application, build, operating system, folders, time zone). Each is one JSON entry of
 // the archive; a live session collects them from the running system.
 #pragma once

@@ -20,15 +20,15 @@ void CheckFileNamePart(const std::string& AName) {
 }  // namespace
 
 KIVO_BEGIN_CLASS(TNVSSession, "VCL.NV.SupportSession")
-    c.Prop("StartTime", &TNVSSession::StartTime, nullptr);
-    c.Prop("EndTime", &TNVSSession::EndTime, nullptr);
-    c.Prop("Steps", &TNVSSession::Steps, nullptr);
-    c.Prop("ApplicationName", &TNVSSession::ApplicationName, nullptr);
-    c.Prop("OSInfo", &TNVSSession::OSInfo, nullptr);
-    c.Prop("PathInfo", &TNVSSession::PathInfo, nullptr);
-    c.Prop("BuildInfo", &TNVSSession::BuildInfo, nullptr);
-    c.Prop("AppInfo", &TNVSSession::AppInfo, nullptr);
-    c.Prop("TimeInfo", &TNVSSession::TimeInfo, nullptr);
+    KIVO_PROP_RO(StartTime);
+    KIVO_PROP_RO(EndTime);
+    KIVO_PROP_RO(Steps);
+    KIVO_PROP_RO(ApplicationName);
+    KIVO_PROP_RO(OSInfo);
+    KIVO_PROP_RO(PathInfo);
+    KIVO_PROP_RO(BuildInfo);
+    KIVO_PROP_RO(AppInfo);
+    KIVO_PROP_RO(TimeInfo);
 KIVO_END_CLASS
 
 void TNVSSession::RegisterJSONDependency() {
@@ -55,7 +55,7 @@ std::string TNVSSession::SupportSessionTempDir() const {
 
 void TNVSSession::CreateParts(bool AOnline) {
     FBMC = std::make_unique<TTMSFNCBitmapContainer>(nullptr);
-    FSteps = std::make_unique<TNVSSessionStepList>(true);
+    FSteps = std::make_unique<TNVSSessionStepList>();
     FOSInfo = std::make_unique<TNVSSessionAppOSInfo>(AOnline);
     FBuildInfo = std::make_unique<TNVSSessionAppBuildInfo>(AOnline);
     FAppInfo = std::make_unique<TNVSSessionAppInfo>(AOnline);
@@ -82,7 +82,7 @@ TNVSSession::TNVSSession(const std::string& AApplicationName) : FApplicationName
     } catch (const std::exception&) {
         Log("Error adding info objects to Session Store");
     }
-    FSteps->Add(new TNVSSessionStepLog("Session started", true));
+    FSteps->Add(std::make_unique<TNVSSessionStepLog>("Session started", true));
 }
 
 TNVSSession::TNVSSession(const std::string& AStorePath, bool) {
@@ -133,34 +133,34 @@ void TNVSSession::StoreImport(const std::string& AFileName) {
     }
 }
 
-void TNVSSession::StepAdd(TNVSSessionStepLog* AStep) {
+void TNVSSession::StepAdd(std::unique_ptr<TNVSSessionStepLog> AStep) {
     if (!AStep) throw Exception("not a step");
     TNVSupSessionStore& store = Store("StepAdd");
-    FSteps->Add(AStep);
-    store.AddStep(AStep);
+    TNVSSessionStepLog* step = AStep.get();
+    FSteps->Add(std::move(AStep));
+    store.AddStep(step);
 }
 
 void TNVSSession::AddStep(const std::string& AStepMessage, bool ASysGenerated) {
     Store("AddStep");
-    StepAdd(new TNVSSessionStepLog(AStepMessage, ASysGenerated));
+    StepAdd(std::make_unique<TNVSSessionStepLog>(AStepMessage, ASysGenerated));
 }
 
-void TNVSSession::AddBookmark(TNVSSessionBookmark* ABookmark) { StepAdd(ABookmark); }
+void TNVSSession::AddBookmark(std::unique_ptr<TNVSSessionBookmark> ABookmark) { StepAdd(std::move(ABookmark)); }
 
-void TNVSSession::AddScreenShot(const std::string& AScreenName, TTMSFNCBitmap* ABitmap, bool ASysGenerated,
-                                const std::string& AMsg) {
-    std::unique_ptr<TTMSFNCBitmap> bitmap(ABitmap);
+void TNVSSession::AddScreenShot(const std::string& AScreenName, std::unique_ptr<TTMSFNCBitmap> ABitmap,
+                                bool ASysGenerated, const std::string& AMsg) {
     Store("AddScreenShot");
-    auto* step = new TNVSSessionScreenShot(AScreenName, AScreenName + " Screen Shot " + AMsg, ASysGenerated);
-    StepAdd(step);
-    AddBitmap(bitmap.release(), step->BitmapGuid());
+    auto step = std::make_unique<TNVSSessionScreenShot>(AScreenName, AScreenName + " Screen Shot " + AMsg, ASysGenerated);
+    const TGUID guid = step->BitmapGuid();
+    StepAdd(std::move(step));
+    AddBitmap(std::move(ABitmap), guid);
 }
 
-void TNVSSession::AddBitmap(TTMSFNCBitmap* ABitmap, const TGUID& AGuid) {
-    std::unique_ptr<TTMSFNCBitmap> bitmap(ABitmap);
+void TNVSSession::AddBitmap(std::unique_ptr<TTMSFNCBitmap> ABitmap, const TGUID& AGuid) {
     TNVSupSessionStore& store = Store("AddBitmap");
-    FBMC->AddBitmap(AGuid.ToString(), bitmap.get());
-    store.AddBitmap(AGuid, bitmap.release());
+    FBMC->AddBitmap(AGuid.ToString(), ABitmap.get());
+    store.AddBitmap(AGuid, std::move(ABitmap));
 }
 
 bool TNVSSession::AddInfoStream(TStream* AStream, TNVSSessionInfoStreamHeader* AStreamHeader) {
@@ -185,7 +185,7 @@ void TNVSSession::SaveAppInfo() {
 TTMSFNCBitmap* TNVSSession::BitmapByGuid(const TGUID& AGuid) {
     const std::string name = AGuid.ToString();
     if (TTMSFNCBitmap* cached = FBMC->FindBitmap(name)) return cached;
-    std::unique_ptr<TTMSFNCBitmap> stored(Store("BitmapByGuid").GetBitmap(AGuid));
+    std::unique_ptr<TTMSFNCBitmap> stored = Store("BitmapByGuid").GetBitmap(AGuid);
     return FBMC->AddBitmap(name, stored.get())->Bitmap();
 }
 

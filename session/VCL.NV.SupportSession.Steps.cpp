@@ -18,33 +18,31 @@ std::string SessionBookmarkLevelName(TNVSSessionBookmarkLevel ALevel) {
 // [SECTION] Class descriptors: the published properties are the keys of each record
 
 KIVO_BEGIN_CLASS(TNVSSessionStepBase, kUnit)
-    c.Prop("DTS", &TNVSSessionStepBase::DTS, &TNVSSessionStepBase::SetDTS);
-    c.Prop("ID", &TNVSSessionStepBase::ID, &TNVSSessionStepBase::SetID);
-    c.Prop("SysGenerated", &TNVSSessionStepBase::SysGenerated, &TNVSSessionStepBase::SetSysGenerated);
+    KIVO_PROP(DTS);
+    KIVO_PROP(ID);
+    KIVO_PROP(SysGenerated);
 KIVO_END_CLASS
 
 KIVO_BEGIN_CLASS(TNVSSessionStepLog, kUnit)
-    c.Prop("StepMessage", &TNVSSessionStepLog::StepMessage, &TNVSSessionStepLog::SetStepMessage);
+    KIVO_PROP(StepMessage);
 KIVO_END_CLASS
 
 KIVO_BEGIN_CLASS(TNVSSessionScreenShot, kUnit)
-    c.Prop("FormName", &TNVSSessionScreenShot::FormName, &TNVSSessionScreenShot::SetFormName);
-    c.Prop("BitmapString", &TNVSSessionScreenShot::BitmapString, &TNVSSessionScreenShot::SetBitmapString);
+    KIVO_PROP(FormName);
+    KIVO_PROP(BitmapString);
 KIVO_END_CLASS
 
 KIVO_BEGIN_CLASS(TNVSSessionBookmark, kUnit)
-    c.Prop("Level", &TNVSSessionBookmark::Level, &TNVSSessionBookmark::SetLevel);
+    KIVO_PROP(Level);
 KIVO_END_CLASS
 
 KIVO_BEGIN_CLASS(TNVSSessionInfoStreamHeader, kUnit)
-    c.Prop("InfoStreamGuidString", &TNVSSessionInfoStreamHeader::InfoStreamGuidString,
-           &TNVSSessionInfoStreamHeader::SetInfoStreamGuidString);
-    c.Prop("InfoStreamExtension", &TNVSSessionInfoStreamHeader::InfoStreamExtension,
-           &TNVSSessionInfoStreamHeader::SetInfoStreamExtension);
+    KIVO_PROP(InfoStreamGuidString);
+    KIVO_PROP(InfoStreamExtension);
 KIVO_END_CLASS
 
 KIVO_BEGIN_CLASS(TNVSSessionStepInfoStream, kUnit)
-    c.Prop("InfoStreamHeader", &TNVSSessionStepInfoStream::InfoStreamHeader, nullptr);
+    KIVO_PROP_RO(InfoStreamHeader);
 KIVO_END_CLASS
 
 KIVO_IMPLEMENT_CLASS(TNVSSessionStepInfoTree, kUnit)

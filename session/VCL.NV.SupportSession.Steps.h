@@ -1,4 +1,4 @@
-// Unit VCL.NV.SupportSession, part 1: the session's exceptions and steps. A step is a time-stamped
+// The exceptions and steps of unit VCL.NV.SupportSession. A step is a time-stamped
 // record of what happened while the inspector was open; its published properties are its record
 // in the session archive, and DisplayString is what the session viewer shows.
 #pragma once

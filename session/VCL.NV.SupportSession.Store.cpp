@@ -55,23 +55,23 @@ private:
 // [SECTION] Class descriptors
 
 KIVO_BEGIN_CLASS(TNVSupSessionStepInfo, kUnit)
-    c.Prop("ID", &TNVSupSessionStepInfo::ID, &TNVSupSessionStepInfo::SetID);
-    c.Prop("ClassTypeName", &TNVSupSessionStepInfo::ClassTypeName, &TNVSupSessionStepInfo::SetClassTypeName);
+    KIVO_PROP(ID);
+    KIVO_PROP(ClassTypeName);
 KIVO_END_CLASS
 
 KIVO_BEGIN_CLASS(TNVSupSessionManifest, kUnit)
-    c.Prop("StartTime", &TNVSupSessionManifest::StartTime, &TNVSupSessionManifest::SetStartTime);
-    c.Prop("EndTime", &TNVSupSessionManifest::EndTime, &TNVSupSessionManifest::SetEndTime);
-    c.Prop("Bitmaps", &TNVSupSessionManifest::Bitmaps, nullptr);
-    c.Prop("InfoStreams", &TNVSupSessionManifest::InfoStreams, nullptr);
-    c.Prop("StepInfos", &TNVSupSessionManifest::StepInfos, nullptr);
-    c.Prop("ApplicationName", &TNVSupSessionManifest::ApplicationName, &TNVSupSessionManifest::SetApplicationName);
+    KIVO_PROP(StartTime);
+    KIVO_PROP(EndTime);
+    KIVO_PROP_RO(Bitmaps);
+    KIVO_PROP_RO(InfoStreams);
+    KIVO_PROP_RO(StepInfos);
+    KIVO_PROP(ApplicationName);
 KIVO_END_CLASS
 
 KIVO_BEGIN_CLASS(TNVSupSessionInfo, kUnit)
-    c.Prop("Version", &TNVSupSessionInfo::Version);
-    c.Prop("StartTime", &TNVSupSessionInfo::StartTime);
-    c.Prop("ApplicationName", &TNVSupSessionInfo::ApplicationName);
+    KIVO_PROP_FIELD(Version);
+    KIVO_PROP_FIELD(StartTime);
+    KIVO_PROP_FIELD(ApplicationName);
 KIVO_END_CLASS
 
 KIVO_IMPLEMENT_CLASS(TNVSupSessionStore, kUnit)
@@ -90,19 +90,15 @@ void TNVSupSessionStepInfo::SetClassTypeName(const std::string& AValue) {
 TNVSupSessionManifest::TNVSupSessionManifest(const std::string& AApplicationName)
     : FStartTime(Now()),
       FEndTime(FStartTime),
-      FBitmaps(new TStringList),
-      FInfoStreams(new TStringList),
-      FStepInfos(new TNVSupSessionStepInfoList(true)),
+      FBitmaps(std::make_unique<TStringList>()),
+      FInfoStreams(std::make_unique<TStringList>()),
+      FStepInfos(std::make_unique<TNVSupSessionStepInfoList>()),
       FApplicationName(AApplicationName) {}
 
-TNVSupSessionManifest::~TNVSupSessionManifest() {
-    delete FBitmaps;
-    delete FInfoStreams;
-    delete FStepInfos;
-}
+TNVSupSessionManifest::~TNVSupSessionManifest() = default;
 
 void TNVSupSessionManifest::AddStep(const TGUID& AID, const std::string& AClassName) {
-    FStepInfos->Add(new TNVSupSessionStepInfo(AID, AClassName));
+    FStepInfos->Add(std::make_unique<TNVSupSessionStepInfo>(AID, AClassName));
     FEndTime = Now();
 }
 
@@ -182,7 +178,7 @@ void TNVSupSessionStore::RebuildManifest() {
                 if (reader.ReadName() == "$type") className = reader.ReadString();
             } catch (const std::exception&) {  // listed all the same: restoring it logs the problem
             }
-            FManifest->StepInfos()->Add(new TNVSupSessionStepInfo(id, className));
+            FManifest->StepInfos()->Add(std::make_unique<TNVSupSessionStepInfo>(id, className));
         } else if ((StartsText("BM/", name) || StartsText("BM\\", name)) && EndsText(".png", name) &&
                    TryStringToGUID(name.substr(3, name.size() - 7), id)) {
             FManifest->Bitmaps()->Add(id.ToString());
@@ -267,14 +263,13 @@ void TNVSupSessionStore::AddStep(TNVSSessionStepLog* AStepLog) {
 
 void TNVSupSessionStore::AddStepBitmap(TNVSSessionStepLog* AStepBitmap) { AddStep(AStepBitmap); }
 
-void TNVSupSessionStore::AddBitmap(const TGUID& AID, TTMSFNCBitmap* ABitmap) {
-    std::unique_ptr<TTMSFNCBitmap> bitmap(ABitmap);
+void TNVSupSessionStore::AddBitmap(const TGUID& AID, std::unique_ptr<TTMSFNCBitmap> ABitmap) {
     FManifest->AddBitmap(AID);
     {
         OpenZip();
         TCloseGuard close(*FZipStore);
         TMemoryStream data;
-        if (bitmap) bitmap->SaveToStream(&data);
+        if (ABitmap) ABitmap->SaveToStream(&data);
         FZipStore->Add(&data, BitmapEntry(AID));
     }
     UpdateManifestComment();
@@ -321,14 +316,14 @@ int TNVSupSessionStore::FindEntry(const std::string& AName, const std::string& A
     return FZipStore->IndexOf(AFallback);
 }
 
-TTMSFNCBitmap* TNVSupSessionStore::GetBitmap(const TGUID& AID) {
+std::unique_ptr<TTMSFNCBitmap> TNVSupSessionStore::GetBitmap(const TGUID& AID) {
     OpenZip();
     const int index = FindEntry(BitmapEntry(AID), BitmapEntry(AID, '\\'));
     if (index < 0) {
         Log("Bitmap not found " + BitmapEntry(AID));
-        return new TTMSFNCBitmap;
+        return std::make_unique<TTMSFNCBitmap>();
     }
-    return new TTMSFNCBitmap(FZipStore->Read(index));
+    return std::make_unique<TTMSFNCBitmap>(FZipStore->Read(index));
 }
 
 bool TNVSupSessionStore::GetInfoStream(TNVSSessionInfoStreamHeader* AStreamHeader, TStream*& AStream) {
@@ -355,7 +350,7 @@ void TNVSupSessionStore::RestoreInfoItem(TNVSSessionInfoBase* AInfoItem) {
     }
 }
 
-TNVSSessionStepLog* TNVSupSessionStore::StepFromGuid(TNVSupSessionStepInfo* AStepInfo) {
+std::unique_ptr<TNVSSessionStepLog> TNVSupSessionStore::StepFromGuid(TNVSupSessionStepInfo* AStepInfo) {
     const TClass cls = AStepInfo->ClassInst();
     std::unique_ptr<TNVSSessionStepLog> step;
     if (cls == TNVSSessionStepLog::ClassInfo())
@@ -375,7 +370,7 @@ TNVSSessionStepLog* TNVSupSessionStore::StepFromGuid(TNVSupSessionStepInfo* ASte
         throw ESessionStepFromStoreUnknown("Class not in Factory method");
     }
     StepFromStream(AStepInfo, step.get());
-    return step.release();
+    return step;
 }
 
 bool TNVSupSessionStore::StepFromStream(TNVSupSessionStepInfo* AStepInfo, TNVSSessionStepLog* AStepLog) {

@@ -1,4 +1,4 @@
-// Unit VCL.NV.SupportSession, part 3: the session store. A live session writes every step, image
+// The session store of unit VCL.NV.SupportSession. A live session writes every step, image
 // and information stream into a zip archive the moment it arrives; the file is a complete archive
 // after every addition. When the session ends the store adds "manifest.json" and renames the file
 // from ".kivoinsp" to ".kivosess". A finished (or an unfinished, damaged) archive opens read-only.
@@ -58,18 +58,18 @@ public:
     void SetStartTime(TDateTime AValue) { FStartTime = AValue; }
     TDateTime EndTime() const { return FEndTime; }
     void SetEndTime(TDateTime AValue) { FEndTime = AValue; }
-    TStringList* Bitmaps() const { return FBitmaps; }
-    TStringList* InfoStreams() const { return FInfoStreams; }
-    TNVSupSessionStepInfoList* StepInfos() const { return FStepInfos; }
+    TStringList* Bitmaps() const { return FBitmaps.get(); }
+    TStringList* InfoStreams() const { return FInfoStreams.get(); }
+    TNVSupSessionStepInfoList* StepInfos() const { return FStepInfos.get(); }
     const std::string& ApplicationName() const { return FApplicationName; }
     void SetApplicationName(const std::string& AValue) { FApplicationName = AValue; }
 
 private:
     TDateTime FStartTime;
     TDateTime FEndTime;
-    TStringList* FBitmaps;                  // owned
-    TStringList* FInfoStreams;              // owned
-    TNVSupSessionStepInfoList* FStepInfos;  // owned, owns its lines
+    std::unique_ptr<TStringList> FBitmaps;
+    std::unique_ptr<TStringList> FInfoStreams;
+    std::unique_ptr<TNVSupSessionStepInfoList> FStepInfos;
     std::string FApplicationName;
 };
 
@@ -99,10 +99,10 @@ public:
 
     void AddStep(TNVSSessionStepLog* AStepLog);
     void AddStepBitmap(TNVSSessionStepLog* AStepBitmap);
-    // Takes ownership of ABitmap and frees it, also when writing fails.
-    void AddBitmap(const TGUID& AID, TTMSFNCBitmap* ABitmap);
-    // A new bitmap owned by the caller; an empty one (logged) when the archive has none.
-    TTMSFNCBitmap* GetBitmap(const TGUID& AID);
+    // Writes the image (none: an empty entry); it is freed also when writing fails.
+    void AddBitmap(const TGUID& AID, std::unique_ptr<TTMSFNCBitmap> ABitmap);
+    // The stored image; an empty one (logged) when the archive has none.
+    std::unique_ptr<TTMSFNCBitmap> GetBitmap(const TGUID& AID);
     // Stores the whole stream (from its start) as the header's entry; the caller keeps the stream.
     void AddInfoStream(TNVSSessionInfoStreamHeader* AStreamHeader, TStream* AStream);
     // A new stream owned by the caller; raises ESessionInfoStreamNotFound when the entry is missing.
@@ -111,7 +111,7 @@ public:
     void RestoreInfoItem(TNVSSessionInfoBase* AInfoItem);
     // A new step of the line's class filled from its entry; raises ESessionStepFromStoreUnknown for
     // a class that cannot be restored.
-    TNVSSessionStepLog* StepFromGuid(TNVSupSessionStepInfo* AStepInfo);
+    std::unique_ptr<TNVSSessionStepLog> StepFromGuid(TNVSupSessionStepInfo* AStepInfo);
     bool StepFromStream(TNVSupSessionStepInfo* AStepInfo, TNVSSessionStepLog* AStepLog);
     bool ScreenDiffAnalysisFromGuid(const TGUID& AStepGuid, TNVStepDiffAnalysis*& AStepDiffAnalysis);
     void ReleaseZip();

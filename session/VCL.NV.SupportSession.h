@@ -1,7 +1,8 @@
 // Unit VCL.NV.SupportSession: the support session. The ordered steps recorded while the inspector
 // is open, the images and information streams they refer to, five information records about the
-// environment, and the store that keeps all of it in a zip archive. The unit's steps, records and
-// store are declared in the part headers included here.
+// environment, and the store that keeps all of it in a zip archive. The unit's steps
+// (VCL.NV.SupportSession.Steps.h), information records (.Info.h) and store (.Store.h) have headers
+// of their own, included here.
 #pragma once
 
 #include <map>
@@ -44,13 +45,14 @@ public:
 
     // Appends the step (the session owns it from then on) and writes it; raises "not a step" for
     // nullptr. A writing error passes to the caller and the step stays in the list.
-    void StepAdd(TNVSSessionStepLog* AStep);
+    void StepAdd(std::unique_ptr<TNVSSessionStepLog> AStep);
     void AddStep(const std::string& AStepMessage, bool ASysGenerated);
-    void AddBookmark(TNVSSessionBookmark* ABookmark);
-    // A screenshot step and its image; ABitmap is consumed.
-    void AddScreenShot(const std::string& AScreenName, TTMSFNCBitmap* ABitmap, bool ASysGenerated, const std::string& AMsg);
-    // Caches a copy under the GUID's text and stores the image; ABitmap is consumed.
-    void AddBitmap(TTMSFNCBitmap* ABitmap, const TGUID& AGuid);
+    void AddBookmark(std::unique_ptr<TNVSSessionBookmark> ABookmark);
+    // A screenshot step and its image.
+    void AddScreenShot(const std::string& AScreenName, std::unique_ptr<TTMSFNCBitmap> ABitmap, bool ASysGenerated,
+                       const std::string& AMsg);
+    // Caches a copy under the GUID's text and stores the image.
+    void AddBitmap(std::unique_ptr<TTMSFNCBitmap> ABitmap, const TGUID& AGuid);
     // Stores the stream's content unless its entry is already listed (then logs and answers false).
     // The caller keeps the stream.
     bool AddInfoStream(TStream* AStream, TNVSSessionInfoStreamHeader* AStreamHeader);

@@ -5,25 +5,25 @@ constexpr const char* kUnit = "VCL.NV.SupportSessionTypes";
 }
 
 KIVO_BEGIN_CLASS(TNVSSessionStepBitmap, kUnit)
-    c.Prop("BitmapGuid", &TNVSSessionStepBitmap::BitmapGuid, &TNVSSessionStepBitmap::SetBitmapGuid);
+    KIVO_PROP(BitmapGuid);
 KIVO_END_CLASS
 
 KIVO_BEGIN_CLASS(TNVSSessionScreenDiff, kUnit)
-    c.Prop("ScreenName", &TNVSSessionScreenDiff::ScreenName, &TNVSSessionScreenDiff::SetScreenName);
-    c.Prop("BeforeGuidStr", &TNVSSessionScreenDiff::BeforeGuidStr, &TNVSSessionScreenDiff::SetBeforeGuidStr);
-    c.Prop("AfterGuidStr", &TNVSSessionScreenDiff::AfterGuidStr, &TNVSSessionScreenDiff::SetAfterGuidStr);
+    KIVO_PROP(ScreenName);
+    KIVO_PROP(BeforeGuidStr);
+    KIVO_PROP(AfterGuidStr);
 KIVO_END_CLASS
 
 KIVO_BEGIN_CLASS(TNVSSessionCompExport, kUnit)
-    c.Prop("TxtExport", &TNVSSessionCompExport::TxtExport, &TNVSSessionCompExport::SetTxtExport);
+    KIVO_PROP(TxtExport);
 KIVO_END_CLASS
 
 KIVO_BEGIN_CLASS(TNVSSessionStepInspector, kUnit)
-    c.Prop("ScreenDiffs", &TNVSSessionStepInspector::ScreenDiffs, nullptr);
-    c.Prop("PropertyName", &TNVSSessionStepInspector::PropertyName, &TNVSSessionStepInspector::SetPropertyName);
-    c.Prop("PropertyValue", &TNVSSessionStepInspector::PropertyValue, &TNVSSessionStepInspector::SetPropertyValue);
-    c.Prop("CompPath", &TNVSSessionStepInspector::CompPath, &TNVSSessionStepInspector::SetCompPath);
-    c.Prop("PreviousValue", &TNVSSessionStepInspector::PreviousValue, &TNVSSessionStepInspector::SetPreviousValue);
+    KIVO_PROP_RO(ScreenDiffs);
+    KIVO_PROP(PropertyName);
+    KIVO_PROP(PropertyValue);
+    KIVO_PROP(CompPath);
+    KIVO_PROP(PreviousValue);
 KIVO_END_CLASS
 
 TNVSSessionStepBitmap::TNVSSessionStepBitmap(const std::string& AStepMessage, TTMSFNCBitmap*, bool ASysGenerated)
@@ -32,9 +32,9 @@ TNVSSessionStepBitmap::TNVSSessionStepBitmap(const std::string& AStepMessage, TT
 TNVSSessionScreenDiff::TNVSSessionScreenDiff(const std::string& AScreenName) : FScreenName(AScreenName) {}
 
 TNVSSessionStepInspector::TNVSSessionStepInspector(const std::string& AStepMessage, bool ASysGenerated)
-    : TNVSSessionStepLog(AStepMessage, ASysGenerated), FScreenDiffs(new TNVSSessionScreenDiffList(true)) {}
+    : TNVSSessionStepLog(AStepMessage, ASysGenerated), FScreenDiffs(std::make_unique<TNVSSessionScreenDiffList>()) {}
 
-TNVSSessionStepInspector::~TNVSSessionStepInspector() { delete FScreenDiffs; }
+TNVSSessionStepInspector::~TNVSSessionStepInspector() = default;
 
 std::string TNVSSessionStepInspector::CompDisplayPath() const {
     std::string path = StringReplaceAll(FCompPath, "|", " <FONT color=\"#FF0000\">\\</FONT> ");

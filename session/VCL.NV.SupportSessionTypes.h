@@ -2,6 +2,7 @@
 // export step and the inspector step that records one property change.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "fnc/TMSFNCBitmap.h"
@@ -69,7 +70,7 @@ public:
     TNVSSessionStepInspector(const std::string& AStepMessage, bool ASysGenerated);
     ~TNVSSessionStepInspector() override;
 
-    TNVSSessionScreenDiffList* ScreenDiffs() const { return FScreenDiffs; }
+    TNVSSessionScreenDiffList* ScreenDiffs() const { return FScreenDiffs.get(); }
     const std::string& PropertyName() const { return FPropertyName; }
     void SetPropertyName(const std::string& AValue) { FPropertyName = AValue; }
     const std::string& PropertyValue() const { return FPropertyValue; }
@@ -91,7 +92,7 @@ public:
     std::string DisplayString() const override;
 
 private:
-    TNVSSessionScreenDiffList* FScreenDiffs;  // owned, owns its elements
+    std::unique_ptr<TNVSSessionScreenDiffList> FScreenDiffs;
     std::string FPropertyName;
     std::string FPropertyValue;
     std::string FCompPath;

@@ -12,11 +12,11 @@
 KIVO_IMPLEMENT_CLASS(TBindSourceDB, "Data.Bind.DBScope")
 
 KIVO_BEGIN_CLASS(TBindNavigator, "Vcl.Bind.Navigator")
-    c.Prop("ConfirmDelete", &TBindNavigator::ConfirmDelete, &TBindNavigator::SetConfirmDelete).Default(1);
-    c.Prop("DataSource", &TBindNavigator::DataSource, &TBindNavigator::SetDataSource);
-    c.Prop("VisibleButtons", &TBindNavigator::VisibleButtons, &TBindNavigator::SetVisibleButtons);
-    c.Prop("BeforeAction", &TBindNavigator::BeforeAction);
-    c.Prop("OnClick", &TBindNavigator::OnClick);
+    KIVO_PROP(ConfirmDelete).Default(true);
+    KIVO_PROP(DataSource);
+    KIVO_PROP(VisibleButtons);
+    KIVO_PROP_FIELD(BeforeAction);
+    KIVO_PROP_FIELD(OnClick);
 KIVO_END_CLASS
 
 std::function<bool(const std::string&)> TBindNavigator::ConfirmDeleteHook = [](const std::string& AQuestion) {

@@ -163,7 +163,7 @@ public:
     explicit TStringField(TComponent* AOwner) : TField(AOwner, ftString) { SetSize(20); }
 
 protected:
-    TStringField(TComponent* AOwner, TFieldType AType) : TField(AOwner, AType) {}
+    TStringField(TComponent* AOwner, TFieldType AType) : TField(AOwner, AType) { SetSize(20); }
 };
 KIVO_FIELD_CLASS(TWideStringField, TStringField, ftWideString);
 
@@ -200,7 +200,7 @@ public:
     TFieldValue Normalize(const TFieldValue& AValue) const override;
 
 protected:
-    TBCDField(TComponent* AOwner, TFieldType AType) : TNumericField(AOwner, AType) {}
+    TBCDField(TComponent* AOwner, TFieldType AType) : TNumericField(AOwner, AType) { SetSize(4); }
 
 private:
     int FPrecision = 0;
@@ -536,5 +536,7 @@ private:
     bool FEditing = false;
 };
 
-// Registers every class of the data layer for form-file reading. Safe to call more than once.
+// The classes of the data layer that form texts name by class; RegisterDataClasses registers them.
+// Safe to call more than once.
+std::vector<TClass> DataClasses();
 void RegisterDataClasses();

@@ -1,8 +1,8 @@
 #include "data/DBClient.h"
 
 KIVO_BEGIN_CLASS(TClientDataSet, "Datasnap.DBClient")
-    c.Prop("FieldDefs", &TClientDataSet::FieldDefs, &TClientDataSet::SetFieldDefs);
-    c.Prop("ReadOnly", &TClientDataSet::ReadOnly, &TClientDataSet::SetReadOnly).Default(0);
+    KIVO_PROP(FieldDefs);
+    KIVO_PROP(ReadOnly).Default(false);
 KIVO_END_CLASS
 
 TClientDataSet::TClientDataSet(TComponent* AOwner) : TDataSet(AOwner) {}

@@ -18,7 +18,7 @@
 // [SECTION] Columns
 
 KIVO_BEGIN_CLASS(TColumnTitle, "Vcl.DBGrids")
-    c.Prop("Caption", &TColumnTitle::Caption);
+    KIVO_PROP_FIELD(Caption);
 KIVO_END_CLASS
 
 void TColumnTitle::Assign(TPersistent* ASource) {
@@ -28,12 +28,12 @@ void TColumnTitle::Assign(TPersistent* ASource) {
 }
 
 KIVO_BEGIN_CLASS(TColumn, "Vcl.DBGrids")
-    c.Prop("Expanded", &TColumn::Expanded).Default(0);
-    c.Prop("FieldName", &TColumn::FieldName);
-    c.Prop("ReadOnly", &TColumn::ReadOnly).Default(0);
-    c.Prop("Title", &TColumn::Title, &TColumn::SetTitle);
-    c.Prop("Visible", &TColumn::Visible).Default(1);
-    c.Prop("Width", &TColumn::Width).Default(-1);
+    KIVO_PROP_FIELD(Expanded).Default(false);
+    KIVO_PROP_FIELD(FieldName);
+    KIVO_PROP_FIELD(ReadOnly).Default(false);
+    KIVO_PROP(Title);
+    KIVO_PROP_FIELD(Visible).Default(true);
+    KIVO_PROP_FIELD(Width).Default(-1);
 KIVO_END_CLASS
 
 TColumn::TColumn() : FTitle(std::make_unique<TColumnTitle>()) {}
@@ -311,9 +311,10 @@ void TDBGridModel::RowChanged(int ARow) {
 // [SECTION] TDBGrid
 
 KIVO_BEGIN_CLASS(TDBGrid, "Vcl.DBGrids")
-    c.Prop("Columns", &TDBGrid::Columns, &TDBGrid::SetColumns);
-    c.Prop("DataSource", &TDBGrid::DataSource, &TDBGrid::SetDataSource);
-    c.Prop("ReadOnly", &TDBGrid::ReadOnly, &TDBGrid::SetReadOnly).Default(0);
+    c.Default("TabStop", true);
+    KIVO_PROP(Columns);
+    KIVO_PROP(DataSource);
+    KIVO_PROP(ReadOnly).Default(false);
 KIVO_END_CLASS
 
 TDBGrid::TDBGrid(TComponent* AOwner) : TWinControl(AOwner, new QTableView), FColumns(std::make_unique<TDBGridColumns>(this)) {

@@ -5,8 +5,8 @@
 #include "data/DBClient.h"
 #include "data/FDDataSet.h"
 
-void RegisterDataClasses() {
-    RegisterClasses({
+std::vector<TClass> DataClasses() {
+    return {
         TField::ClassInfo(), TStringField::ClassInfo(), TWideStringField::ClassInfo(), TIntegerField::ClassInfo(),
         TSmallintField::ClassInfo(), TWordField::ClassInfo(), TAutoIncField::ClassInfo(), TLargeintField::ClassInfo(),
         TFloatField::ClassInfo(), TCurrencyField::ClassInfo(), TBCDField::ClassInfo(), TFMTBCDField::ClassInfo(),
@@ -17,5 +17,7 @@ void RegisterDataClasses() {
         TFDQuery::ClassInfo(), TFDMemTable::ClassInfo(), TFDMetaInfoQuery::ClassInfo(), TFDIndex::ClassInfo(),
         TFDAggregate::ClassInfo(), TFDParam::ClassInfo(), TClientDataSet::ClassInfo(), TDBGrid::ClassInfo(),
         TColumn::ClassInfo(), TBindSourceDB::ClassInfo(), TBindNavigator::ClassInfo(),
-    });
+    };
 }
+
+void RegisterDataClasses() { RegisterClasses(DataClasses()); }

@@ -11,26 +11,26 @@
 // [SECTION] Class description
 
 KIVO_BEGIN_CLASS(TDataSet, "Data.DB")
-    c.Prop("Active", &TDataSet::Active, &TDataSet::SetActive).Default(0);
-    c.Prop("AfterCancel", &TDataSet::AfterCancel);
-    c.Prop("AfterClose", &TDataSet::AfterClose);
-    c.Prop("AfterDelete", &TDataSet::AfterDelete);
-    c.Prop("AfterEdit", &TDataSet::AfterEdit);
-    c.Prop("AfterInsert", &TDataSet::AfterInsert);
-    c.Prop("AfterOpen", &TDataSet::AfterOpen);
-    c.Prop("AfterPost", &TDataSet::AfterPost);
-    c.Prop("AfterRefresh", &TDataSet::AfterRefresh);
-    c.Prop("AfterScroll", &TDataSet::AfterScroll);
-    c.Prop("BeforeCancel", &TDataSet::BeforeCancel);
-    c.Prop("BeforeClose", &TDataSet::BeforeClose);
-    c.Prop("BeforeDelete", &TDataSet::BeforeDelete);
-    c.Prop("BeforeEdit", &TDataSet::BeforeEdit);
-    c.Prop("BeforeInsert", &TDataSet::BeforeInsert);
-    c.Prop("BeforeOpen", &TDataSet::BeforeOpen);
-    c.Prop("BeforePost", &TDataSet::BeforePost);
-    c.Prop("BeforeRefresh", &TDataSet::BeforeRefresh);
-    c.Prop("BeforeScroll", &TDataSet::BeforeScroll);
-    c.Prop("OnNewRecord", &TDataSet::OnNewRecord);
+    KIVO_PROP(Active).Default(false);
+    KIVO_PROP_FIELD(AfterCancel);
+    KIVO_PROP_FIELD(AfterClose);
+    KIVO_PROP_FIELD(AfterDelete);
+    KIVO_PROP_FIELD(AfterEdit);
+    KIVO_PROP_FIELD(AfterInsert);
+    KIVO_PROP_FIELD(AfterOpen);
+    KIVO_PROP_FIELD(AfterPost);
+    KIVO_PROP_FIELD(AfterRefresh);
+    KIVO_PROP_FIELD(AfterScroll);
+    KIVO_PROP_FIELD(BeforeCancel);
+    KIVO_PROP_FIELD(BeforeClose);
+    KIVO_PROP_FIELD(BeforeDelete);
+    KIVO_PROP_FIELD(BeforeEdit);
+    KIVO_PROP_FIELD(BeforeInsert);
+    KIVO_PROP_FIELD(BeforeOpen);
+    KIVO_PROP_FIELD(BeforePost);
+    KIVO_PROP_FIELD(BeforeRefresh);
+    KIVO_PROP_FIELD(BeforeScroll);
+    KIVO_PROP_FIELD(OnNewRecord);
 KIVO_END_CLASS
 
 // [SECTION] Life cycle and structure

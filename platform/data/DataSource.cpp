@@ -4,13 +4,13 @@
 // [SECTION] TDataSource
 
 KIVO_BEGIN_CLASS(TDataSource, "Data.DB")
-    c.Prop("AutoEdit", &TDataSource::AutoEdit, &TDataSource::SetAutoEdit).Default(1);
-    c.Prop("DataSet", &TDataSource::DataSet, &TDataSource::SetDataSet);
-    c.Prop("Enabled", &TDataSource::Enabled, &TDataSource::SetEnabled).Default(1);
-    c.Prop("State", &TDataSource::State, nullptr).Stored(false);
-    c.Prop("OnDataChange", &TDataSource::OnDataChange);
-    c.Prop("OnStateChange", &TDataSource::OnStateChange);
-    c.Prop("OnUpdateData", &TDataSource::OnUpdateData);
+    KIVO_PROP(AutoEdit).Default(true);
+    KIVO_PROP(DataSet);
+    KIVO_PROP(Enabled).Default(true);
+    KIVO_PROP_RO(State).Stored(false);
+    KIVO_PROP_FIELD(OnDataChange);
+    KIVO_PROP_FIELD(OnStateChange);
+    KIVO_PROP_FIELD(OnUpdateData);
 KIVO_END_CLASS
 
 TDataSource::TDataSource(TComponent* AOwner) : TComponent(AOwner) {}

@@ -78,9 +78,9 @@ TFDColumnType ParseColumnType(std::string_view ADeclaredType) {
 // [SECTION] Options
 
 KIVO_BEGIN_CLASS(TFDFetchOptions, "FireDAC.Stan.Option")
-    c.Prop("Mode", &TFDFetchOptions::Mode).Default(fmOnDemand);
-    c.Prop("RecordCountMode", &TFDFetchOptions::RecordCountMode).Default(cmVisible);
-    c.Prop("RowsetSize", &TFDFetchOptions::RowsetSize).Default(50);
+    KIVO_PROP_FIELD(Mode).Default(fmOnDemand);
+    KIVO_PROP_FIELD(RecordCountMode).Default(cmVisible);
+    KIVO_PROP_FIELD(RowsetSize).Default(50);
 KIVO_END_CLASS
 
 void TFDFetchOptions::Assign(TPersistent* ASource) {
@@ -92,10 +92,10 @@ void TFDFetchOptions::Assign(TPersistent* ASource) {
 }
 
 KIVO_BEGIN_CLASS(TFDResourceOptions, "FireDAC.Stan.Option")
-    c.Prop("AutoConnect", &TFDResourceOptions::AutoConnect).Default(1);
-    c.Prop("CmdExecMode", &TFDResourceOptions::CmdExecMode).Default(amBlocking);
-    c.Prop("CmdExecTimeout", &TFDResourceOptions::CmdExecTimeout).Default(0);
-    c.Prop("SilentMode", &TFDResourceOptions::SilentMode).Default(0);
+    KIVO_PROP_FIELD(AutoConnect).Default(true);
+    KIVO_PROP_FIELD(CmdExecMode).Default(amBlocking);
+    KIVO_PROP_FIELD(CmdExecTimeout).Default(0);
+    KIVO_PROP_FIELD(SilentMode).Default(false);
 KIVO_END_CLASS
 
 void TFDResourceOptions::Assign(TPersistent* ASource) {
@@ -108,13 +108,13 @@ void TFDResourceOptions::Assign(TPersistent* ASource) {
 }
 
 KIVO_BEGIN_CLASS(TFDUpdateOptions, "FireDAC.Stan.Option")
-    c.Prop("AutoCommitUpdates", &TFDUpdateOptions::AutoCommitUpdates).Default(0);
-    c.Prop("CheckRequired", &TFDUpdateOptions::CheckRequired).Default(1);
-    c.Prop("EnableDelete", &TFDUpdateOptions::EnableDelete).Default(1);
-    c.Prop("EnableInsert", &TFDUpdateOptions::EnableInsert).Default(1);
-    c.Prop("EnableUpdate", &TFDUpdateOptions::EnableUpdate).Default(1);
-    c.Prop("ReadOnly", &TFDUpdateOptions::ReadOnly).Default(0);
-    c.Prop("UpdateTableName", &TFDUpdateOptions::UpdateTableName);
+    KIVO_PROP_FIELD(AutoCommitUpdates).Default(false);
+    KIVO_PROP_FIELD(CheckRequired).Default(true);
+    KIVO_PROP_FIELD(EnableDelete).Default(true);
+    KIVO_PROP_FIELD(EnableInsert).Default(true);
+    KIVO_PROP_FIELD(EnableUpdate).Default(true);
+    KIVO_PROP_FIELD(ReadOnly).Default(false);
+    KIVO_PROP_FIELD(UpdateTableName);
 KIVO_END_CLASS
 
 void TFDUpdateOptions::Assign(TPersistent* ASource) {
@@ -139,16 +139,16 @@ std::vector<TFDConnection*>& Connections() {
 }  // namespace
 
 KIVO_BEGIN_CLASS(TFDConnection, "FireDAC.Comp.Client")
-    c.Prop("Connected", &TFDConnection::Connected, &TFDConnection::SetConnected).Default(0);
-    c.Prop("DriverName", &TFDConnection::DriverName, &TFDConnection::SetDriverName).Stored(false);
-    c.Prop("LoginPrompt", &TFDConnection::LoginPrompt, &TFDConnection::SetLoginPrompt).Default(1);
-    c.Prop("Params", &TFDConnection::Params, &TFDConnection::SetParams);
-    c.Prop("ResourceOptions", &TFDConnection::ResourceOptions, &TFDConnection::SetResourceOptions);
-    c.Prop("AfterConnect", &TFDConnection::AfterConnect);
-    c.Prop("AfterDisconnect", &TFDConnection::AfterDisconnect);
-    c.Prop("BeforeConnect", &TFDConnection::BeforeConnect);
-    c.Prop("BeforeDisconnect", &TFDConnection::BeforeDisconnect);
-    c.Prop("OnLogin", &TFDConnection::OnLogin);
+    KIVO_PROP(Connected).Default(false);
+    KIVO_PROP(DriverName).Stored(false);
+    KIVO_PROP(LoginPrompt).Default(true);
+    KIVO_PROP(Params);
+    KIVO_PROP(ResourceOptions);
+    KIVO_PROP_FIELD(AfterConnect);
+    KIVO_PROP_FIELD(AfterDisconnect);
+    KIVO_PROP_FIELD(BeforeConnect);
+    KIVO_PROP_FIELD(BeforeDisconnect);
+    KIVO_PROP_FIELD(OnLogin);
 KIVO_END_CLASS
 
 TFDConnection::TFDConnection(TComponent* AOwner)

@@ -41,13 +41,13 @@ bool ListHas(const std::string& AList, const std::string& AName) {
 // [SECTION] Indexes and aggregates
 
 KIVO_BEGIN_CLASS(TFDIndex, "FireDAC.Comp.DataSet")
-    c.Prop("Active", &TFDIndex::Active).Default(0);
-    c.Prop("CaseInsFields", &TFDIndex::CaseInsFields);
-    c.Prop("DescFields", &TFDIndex::DescFields);
-    c.Prop("Fields", &TFDIndex::Fields);
-    c.Prop("Name", &TFDIndex::Name);
-    c.Prop("Options", &TFDIndex::Options).Default(0);
-    c.Prop("Selected", &TFDIndex::Selected).Default(0);
+    KIVO_PROP_FIELD(Active).Default(false);
+    KIVO_PROP_FIELD(CaseInsFields);
+    KIVO_PROP_FIELD(DescFields);
+    KIVO_PROP_FIELD(Fields);
+    KIVO_PROP_FIELD(Name);
+    KIVO_PROP_FIELD(Options).Default(0);
+    KIVO_PROP_FIELD(Selected).Default(false);
 KIVO_END_CLASS
 
 void TFDIndex::Assign(TPersistent* ASource) {
@@ -71,11 +71,11 @@ TFDIndex* TFDIndexes::FindIndex(std::string_view AName) const {
 }
 
 KIVO_BEGIN_CLASS(TFDAggregate, "FireDAC.Comp.DataSet")
-    c.Prop("Active", &TFDAggregate::Active).Default(0);
-    c.Prop("Expression", &TFDAggregate::Expression);
-    c.Prop("GroupingLevel", &TFDAggregate::GroupingLevel).Default(0);
-    c.Prop("IndexName", &TFDAggregate::IndexName);
-    c.Prop("Name", &TFDAggregate::Name);
+    KIVO_PROP_FIELD(Active).Default(false);
+    KIVO_PROP_FIELD(Expression);
+    KIVO_PROP_FIELD(GroupingLevel).Default(0);
+    KIVO_PROP_FIELD(IndexName);
+    KIVO_PROP_FIELD(Name);
 KIVO_END_CLASS
 
 void TFDAggregate::Assign(TPersistent* ASource) {
@@ -146,15 +146,15 @@ TFDAggregate* TFDAggregates::FindAggregate(std::string_view AName) const {
 // [SECTION] TFDDataSet
 
 KIVO_BEGIN_CLASS(TFDDataSet, "FireDAC.Comp.DataSet")
-    c.Prop("Aggregates", &TFDDataSet::Aggregates, &TFDDataSet::SetAggregates);
-    c.Prop("AggregatesActive", &TFDDataSet::AggregatesActive, &TFDDataSet::SetAggregatesActive).Default(0);
-    c.Prop("FetchOptions", &TFDDataSet::FetchOptions, &TFDDataSet::SetFetchOptions);
-    c.Prop("IndexFieldNames", &TFDDataSet::IndexFieldNames, &TFDDataSet::SetIndexFieldNames);
-    c.Prop("IndexName", &TFDDataSet::IndexName, &TFDDataSet::SetIndexName);
-    c.Prop("Indexes", &TFDDataSet::Indexes, &TFDDataSet::SetIndexes);
-    c.Prop("IndexesActive", &TFDDataSet::IndexesActive, &TFDDataSet::SetIndexesActive).Default(1);
-    c.Prop("ResourceOptions", &TFDDataSet::ResourceOptions, &TFDDataSet::SetResourceOptions);
-    c.Prop("UpdateOptions", &TFDDataSet::UpdateOptions, &TFDDataSet::SetUpdateOptions);
+    KIVO_PROP(Aggregates);
+    KIVO_PROP(AggregatesActive).Default(false);
+    KIVO_PROP(FetchOptions);
+    KIVO_PROP(IndexFieldNames);
+    KIVO_PROP(IndexName);
+    KIVO_PROP(Indexes);
+    KIVO_PROP(IndexesActive).Default(true);
+    KIVO_PROP(ResourceOptions);
+    KIVO_PROP(UpdateOptions);
 KIVO_END_CLASS
 
 TFDDataSet::TFDDataSet(TComponent* AOwner)
@@ -323,7 +323,7 @@ void TFDDataSet::CopyDataSet(TDataSet* ASource, TFDCopyDataOptions AOptions) {
 // [SECTION] TFDMemTable
 
 KIVO_BEGIN_CLASS(TFDMemTable, "FireDAC.Comp.Client")
-    c.Prop("FieldDefs", &TFDMemTable::FieldDefs, &TFDMemTable::SetFieldDefs);
+    KIVO_PROP(FieldDefs);
 KIVO_END_CLASS
 
 TFDMemTable::TFDMemTable(TComponent* AOwner) : TFDDataSet(AOwner) {}

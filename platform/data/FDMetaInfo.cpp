@@ -1,17 +1,19 @@
 // TFDMetaInfoQuery: SQLite's catalog in the column layout of the metadata kinds. Object names are
 // always bound as parameters, so names with blanks or quotes need no care.
+#include <iterator>
+
 #include "data/FDDataSet.h"
 #include "data/SQLiteDb.h"
 
 KIVO_BEGIN_CLASS(TFDMetaInfoQuery, "FireDAC.Comp.Client")
-    c.Prop("BaseObjectName", &TFDMetaInfoQuery::BaseObjectName);
-    c.Prop("CatalogName", &TFDMetaInfoQuery::CatalogName);
-    c.Prop("MetaInfoKind", &TFDMetaInfoQuery::MetaInfoKind, &TFDMetaInfoQuery::SetMetaInfoKind).Default(mkNone);
-    c.Prop("ObjectName", &TFDMetaInfoQuery::ObjectName);
-    c.Prop("ObjectScopes", &TFDMetaInfoQuery::ObjectScopes).Default(TFDPhysObjectScopes{osMy}.Bits());
-    c.Prop("SchemaName", &TFDMetaInfoQuery::SchemaName);
-    c.Prop("TableKinds", &TFDMetaInfoQuery::TableKinds).Default(TFDPhysTableKinds{tkSynonym, tkTable, tkView}.Bits());
-    c.Prop("Wildcard", &TFDMetaInfoQuery::Wildcard);
+    KIVO_PROP_FIELD(BaseObjectName);
+    KIVO_PROP_FIELD(CatalogName);
+    KIVO_PROP(MetaInfoKind).Default(mkNone);
+    KIVO_PROP_FIELD(ObjectName);
+    KIVO_PROP_FIELD(ObjectScopes).Default(TFDPhysObjectScopes{osMy}.Bits());
+    KIVO_PROP_FIELD(SchemaName);
+    KIVO_PROP_FIELD(TableKinds).Default(TFDPhysTableKinds{tkSynonym, tkTable, tkView}.Bits());
+    KIVO_PROP_FIELD(Wildcard);
 KIVO_END_CLASS
 
 namespace {
@@ -109,8 +111,11 @@ void TFDMetaInfoQuery::Collect(TSQLiteDb& ADb) {
     const TRecordValues objectArgs = CatalogName.empty() ? TRecordValues{ObjectName} : TRecordValues{ObjectName, CatalogName};
     int64_t recNo = 0;
     const auto add = [this, &recNo](TRecordValues ARow) {
-        ARow.insert(ARow.begin(), ++recNo);
-        Records().Append(ARow);
+        TRecordValues row;  // built in order: inserting at the front trips a false GCC 12 warning at -O2
+        row.reserve(ARow.size() + 1);
+        row.emplace_back(++recNo);
+        row.insert(row.end(), std::make_move_iterator(ARow.begin()), std::make_move_iterator(ARow.end()));
+        Records().Append(row);
     };
     std::vector<std::string> databases;
     ForEachRow(ADb, "SELECT name FROM pragma_database_list ORDER BY seq", {},

@@ -94,9 +94,9 @@ std::vector<std::string> ScanParamNames(std::string_view ASQL) {
 }
 
 KIVO_BEGIN_CLASS(TFDParam, "FireDAC.Stan.Param")
-    c.Prop("DataType", &TFDParam::DataType).Default(ftUnknown);
-    c.Prop("Name", &TFDParam::Name);
-    c.Prop("ParamType", &TFDParam::ParamType).Default(ptInput);
+    KIVO_PROP_FIELD(DataType).Default(ftUnknown);
+    KIVO_PROP_FIELD(Name);
+    KIVO_PROP_FIELD(ParamType).Default(ptInput);
 KIVO_END_CLASS
 
 void TFDParam::Assign(TPersistent* ASource) {
@@ -282,11 +282,11 @@ struct TFDRdbmsDataSet::TJob {
 };
 
 KIVO_BEGIN_CLASS(TFDRdbmsDataSet, "FireDAC.Comp.Client")
-    c.Prop("Connection", &TFDRdbmsDataSet::Connection, &TFDRdbmsDataSet::SetConnection);
-    c.Prop("Params", &TFDRdbmsDataSet::Params, &TFDRdbmsDataSet::SetParams);
-    c.Prop("AfterExecute", &TFDRdbmsDataSet::AfterExecute);
-    c.Prop("BeforeExecute", &TFDRdbmsDataSet::BeforeExecute);
-    c.Prop("OnError", &TFDRdbmsDataSet::OnError);
+    KIVO_PROP(Connection);
+    KIVO_PROP(Params);
+    KIVO_PROP_FIELD(AfterExecute);
+    KIVO_PROP_FIELD(BeforeExecute);
+    KIVO_PROP_FIELD(OnError);
 KIVO_END_CLASS
 
 TFDRdbmsDataSet::TFDRdbmsDataSet(TComponent* AOwner) : TFDDataSet(AOwner), FParams(std::make_unique<TFDParams>(this)) {}
@@ -775,7 +775,7 @@ void TFDRdbmsDataSet::HandleError(std::exception_ptr AError, bool AAsync) {
 // [SECTION] TFDQuery
 
 KIVO_BEGIN_CLASS(TFDQuery, "FireDAC.Comp.Client")
-    c.Prop("SQL", &TFDQuery::SQL, &TFDQuery::SetSQL);
+    KIVO_PROP(SQL);
 KIVO_END_CLASS
 
 TFDQuery::TFDQuery(TComponent* AOwner) : TFDRdbmsDataSet(AOwner), FSQL(std::make_unique<TStringList>()) {

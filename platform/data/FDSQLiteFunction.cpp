@@ -7,9 +7,8 @@
 // [SECTION] TFDPhysSQLiteDriverLink
 
 KIVO_BEGIN_CLASS(TFDPhysSQLiteDriverLink, "FireDAC.Phys.SQLite")
-    c.Prop("DriverID", &TFDPhysSQLiteDriverLink::DriverID, &TFDPhysSQLiteDriverLink::SetDriverID)
-        .StoredIf<TFDPhysSQLiteDriverLink>([](const TFDPhysSQLiteDriverLink& l) { return l.DriverID() != "SQLite"; });
-    c.Prop("VendorLib", &TFDPhysSQLiteDriverLink::VendorLib);
+    KIVO_PROP(DriverID).StoredIf<ThisClass>([](const ThisClass& l) { return l.DriverID() != "SQLite"; });
+    KIVO_PROP_FIELD(VendorLib);
 KIVO_END_CLASS
 
 TFDPhysSQLiteDriverLink::TFDPhysSQLiteDriverLink(TComponent* AOwner) : TComponent(AOwner) {}
@@ -99,11 +98,11 @@ void CallFunction(sqlite3_context* ACtx, int AArgc, sqlite3_value** AArgv) {
 }  // namespace
 
 KIVO_BEGIN_CLASS(TFDSQLiteFunction, "FireDAC.Phys.SQLite")
-    c.Prop("Active", &TFDSQLiteFunction::Active, &TFDSQLiteFunction::SetActive).Default(0);
-    c.Prop("ArgumentsCount", &TFDSQLiteFunction::ArgumentsCount, &TFDSQLiteFunction::SetArgumentsCount).Default(0);
-    c.Prop("DriverLink", &TFDSQLiteFunction::DriverLink, &TFDSQLiteFunction::SetDriverLink);
-    c.Prop("FunctionName", &TFDSQLiteFunction::FunctionName, &TFDSQLiteFunction::SetFunctionName);
-    c.Prop("OnCalculate", &TFDSQLiteFunction::OnCalculate);
+    KIVO_PROP(Active).Default(false);
+    KIVO_PROP(ArgumentsCount).Default(0);
+    KIVO_PROP(DriverLink);
+    KIVO_PROP(FunctionName);
+    KIVO_PROP_FIELD(OnCalculate);
 KIVO_END_CLASS
 
 TFDSQLiteFunction::TFDSQLiteFunction(TComponent* AOwner) : TComponent(AOwner) { Functions().push_back(this); }

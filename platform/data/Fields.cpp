@@ -85,18 +85,16 @@ std::string FloatText(double AValue) { return FloatToStr(AValue); }
 // [SECTION] TField
 
 KIVO_BEGIN_CLASS(TField, "Data.DB")
-    c.Prop("DataType", &TField::DataType, nullptr).Stored(false);
-    c.Prop("DisplayLabel", &TField::DisplayLabel, &TField::SetDisplayLabel)
-        .StoredIf<TField>([](const TField& f) { return f.DisplayLabel() != f.FieldName(); });
-    c.Prop("DisplayWidth", &TField::DisplayWidth, &TField::SetDisplayWidth)
-        .StoredIf<TField>([](const TField& f) { return f.FDisplayWidth > 0; });
-    c.Prop("FieldKind", &TField::FieldKind, &TField::SetFieldKind).Default(fkData);
-    c.Prop("FieldName", &TField::FieldName, &TField::SetFieldName);
-    c.Prop("Index", &TField::Index, &TField::SetIndex).Stored(false);
-    c.Prop("ReadOnly", &TField::ReadOnly, &TField::SetReadOnly).Default(0);
-    c.Prop("Required", &TField::Required, &TField::SetRequired).Default(0);
-    c.Prop("Visible", &TField::Visible, &TField::SetVisible).Default(1);
-    c.Prop("OnChange", &TField::OnChange);
+    KIVO_PROP_RO(DataType).Stored(false);
+    KIVO_PROP(DisplayLabel).StoredIf<ThisClass>([](const ThisClass& f) { return f.DisplayLabel() != f.FieldName(); });
+    KIVO_PROP(DisplayWidth).StoredIf<ThisClass>([](const ThisClass& f) { return f.FDisplayWidth > 0; });
+    KIVO_PROP(FieldKind).Default(fkData);
+    KIVO_PROP(FieldName);
+    KIVO_PROP(Index).Stored(false);
+    KIVO_PROP(ReadOnly).Default(false);
+    KIVO_PROP(Required).Default(false);
+    KIVO_PROP(Visible).Default(true);
+    KIVO_PROP_FIELD(OnChange);
 KIVO_END_CLASS
 
 TField::TField(TComponent* AOwner) : TComponent(AOwner) {}
@@ -352,7 +350,7 @@ TDateTime TField::AsDateTime() const {
 // [SECTION] Field classes
 
 KIVO_BEGIN_CLASS(TStringField, "Data.DB")
-    c.Prop("Size", &TStringField::Size, &TStringField::SetSize).Default(20);
+    KIVO_PROP(Size).Default(20);
 KIVO_END_CLASS
 KIVO_IMPLEMENT_CLASS(TWideStringField, "Data.DB")
 KIVO_IMPLEMENT_CLASS(TNumericField, "Data.DB")
@@ -374,8 +372,8 @@ KIVO_IMPLEMENT_CLASS(TMemoField, "Data.DB")
 KIVO_IMPLEMENT_CLASS(TWideMemoField, "Data.DB")
 
 KIVO_BEGIN_CLASS(TBCDField, "Data.DB")
-    c.Prop("Precision", &TBCDField::Precision, &TBCDField::SetPrecision).Default(0);
-    c.Prop("Size", &TBCDField::Size, &TBCDField::SetSize).Default(4);
+    KIVO_PROP(Precision).Default(0);
+    KIVO_PROP(Size).Default(4);
 KIVO_END_CLASS
 
 TFieldValue TBCDField::Normalize(const TFieldValue& AValue) const {
@@ -420,11 +418,11 @@ int TFields::IndexOf(const TField* AField) const {
 // [SECTION] Field definitions
 
 KIVO_BEGIN_CLASS(TFieldDef, "Data.DB")
-    c.Prop("Name", &TFieldDef::Name, &TFieldDef::SetName);
-    c.Prop("Attributes", &TFieldDef::Attributes, &TFieldDef::SetAttributes).Default(0);
-    c.Prop("DataType", &TFieldDef::DataType, &TFieldDef::SetDataType).Default(ftUnknown);
-    c.Prop("Precision", &TFieldDef::Precision, &TFieldDef::SetPrecision).Default(0);
-    c.Prop("Size", &TFieldDef::Size, &TFieldDef::SetSize).Default(0);
+    KIVO_PROP(Name);
+    KIVO_PROP(Attributes).Default(0);
+    KIVO_PROP(DataType).Default(ftUnknown);
+    KIVO_PROP(Precision).Default(0);
+    KIVO_PROP(Size).Default(0);
 KIVO_END_CLASS
 
 void TFieldDef::SetRequired(bool AValue) {

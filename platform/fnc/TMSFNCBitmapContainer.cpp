@@ -1,15 +1,15 @@
 #include "fnc/TMSFNCBitmapContainer.h"
 
 KIVO_BEGIN_CLASS(TTMSFNCBitmapItem, "VCL.TMSFNCBitmapContainer")
-    c.Prop("Bitmap", &TTMSFNCBitmapItem::Bitmap, &TTMSFNCBitmapItem::SetBitmap);
-    c.Prop("Name", &TTMSFNCBitmapItem::Name, &TTMSFNCBitmapItem::SetName);
-    c.Prop("Tag", &TTMSFNCBitmapItem::Tag, &TTMSFNCBitmapItem::SetTag).Default(0);
+    KIVO_PROP(Bitmap);
+    KIVO_PROP(Name);
+    KIVO_PROP(Tag).Default(0);
 KIVO_END_CLASS
 
 KIVO_IMPLEMENT_CLASS(TTMSFNCBitmapItems, "VCL.TMSFNCBitmapContainer")
 
 KIVO_BEGIN_CLASS(TTMSFNCBitmapContainer, "VCL.TMSFNCBitmapContainer")
-    c.Prop("Items", &TTMSFNCBitmapContainer::Items, &TTMSFNCBitmapContainer::SetItems);
+    KIVO_PROP(Items);
 KIVO_END_CLASS
 
 TTMSFNCBitmapItem::TTMSFNCBitmapItem(TCollection* ACollection)

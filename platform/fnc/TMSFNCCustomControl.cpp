@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+#include "fnc/TMSFNCBitmapContainer.h"
 #include "fnc/TMSFNCButton.h"
 #include "fnc/TMSFNCCheckBox.h"
 #include "fnc/TMSFNCCheckedListBox.h"
@@ -13,12 +14,12 @@
 #include "fnc/TMSFNCImage.h"
 #include "fnc/TMSFNCObjectInspector.h"
 #include "fnc/TMSFNCPageControl.h"
+#include "fnc/TMSFNCPersistence.h"
 #include "fnc/TMSFNCSplitter.h"
 #include "fnc/TMSFNCStatusBar.h"
+#include "fnc/TMSFNCTableView.h"
 #include "fnc/TMSFNCTaskDialog.h"
 #include "fnc/TMSFNCToolBar.h"
-#include "fnc/TMSFNCPersistence.h"
-#include "fnc/TMSFNCTableView.h"
 #include "fnc/TMSFNCTreeView.h"
 #include "rtl/Streams.h"
 
@@ -84,19 +85,21 @@ std::string TTMSFNCCustomControl::GetVersion() const { return "1.0.0.0"; }
 std::string TTMSFNCCustomControl::GetDocURL() const { return {}; }
 std::string TTMSFNCCustomControl::GetTipsURL() const { return {}; }
 
-void RegisterFncClasses() {
-    RegisterClasses({TTMSFNCCustomControl::ClassInfo(), TTMSFNCGrid::ClassInfo(), TTMSFNCGridDatabaseAdapter::ClassInfo()});
-    RegisterClasses({TTMSFNCGraphicsFill::ClassInfo(), TTMSFNCGraphicsStroke::ClassInfo(), TTMSFNCButton::ClassInfo(),
-                     TTMSFNCCheckBox::ClassInfo(), TTMSFNCComboBox::ClassInfo(), TTMSFNCEdit::ClassInfo(),
-                     TTMSFNCListBoxItem::ClassInfo(), TTMSFNCListBox::ClassInfo(), TTMSFNCCheckedListBox::ClassInfo(),
-                     TTMSFNCImage::ClassInfo()});
-    RegisterClasses({TTMSFNCScaledBitmap::ClassInfo(), TTMSFNCToolBarButton::ClassInfo(), TTMSFNCToolBar::ClassInfo(),
-                     TTMSFNCStatusBarPanel::ClassInfo(), TTMSFNCStatusBar::ClassInfo(), TTMSFNCSplitter::ClassInfo(),
-                     TTMSFNCPageControlPage::ClassInfo(), TTMSFNCPageControlContainer::ClassInfo(),
-                     TTMSFNCPageControl::ClassInfo(), TTMSFNCTaskDialog::ClassInfo()});
-    RegisterClasses({TTMSFNCObjectInspectorColumn::ClassInfo(), TTMSFNCObjectInspectorGroup::ClassInfo(),
-                     TTMSFNCObjectInspector::ClassInfo()});
-    RegisterClasses({TTMSFNCHTMLText::ClassInfo(), TTMSFNCTreeView::ClassInfo(), TTMSFNCTreeViewColumn::ClassInfo(),
-                     TTMSFNCTreeViewNode::ClassInfo(), TTMSFNCTreeViewNodeValue::ClassInfo(), TTMSFNCTableView::ClassInfo(),
-                     TTMSFNCTableViewItem::ClassInfo()});
+std::vector<TClass> FncClasses() {
+    return {
+        TTMSFNCCustomControl::ClassInfo(), TTMSFNCGrid::ClassInfo(), TTMSFNCGridDatabaseAdapter::ClassInfo(),
+        TTMSFNCBitmapContainer::ClassInfo(), TTMSFNCBitmapItem::ClassInfo(), TTMSFNCBitmap::ClassInfo(),
+        TTMSFNCGraphicsFill::ClassInfo(), TTMSFNCGraphicsStroke::ClassInfo(), TTMSFNCButton::ClassInfo(),
+        TTMSFNCCheckBox::ClassInfo(), TTMSFNCComboBox::ClassInfo(), TTMSFNCEdit::ClassInfo(),
+        TTMSFNCListBoxItem::ClassInfo(), TTMSFNCListBox::ClassInfo(), TTMSFNCCheckedListBox::ClassInfo(),
+        TTMSFNCImage::ClassInfo(), TTMSFNCScaledBitmap::ClassInfo(), TTMSFNCToolBarButton::ClassInfo(),
+        TTMSFNCToolBar::ClassInfo(), TTMSFNCStatusBarPanel::ClassInfo(), TTMSFNCStatusBar::ClassInfo(),
+        TTMSFNCSplitter::ClassInfo(), TTMSFNCPageControlPage::ClassInfo(), TTMSFNCPageControlContainer::ClassInfo(),
+        TTMSFNCPageControl::ClassInfo(), TTMSFNCTaskDialog::ClassInfo(), TTMSFNCObjectInspectorColumn::ClassInfo(),
+        TTMSFNCObjectInspectorGroup::ClassInfo(), TTMSFNCObjectInspector::ClassInfo(), TTMSFNCHTMLText::ClassInfo(),
+        TTMSFNCTreeView::ClassInfo(), TTMSFNCTreeViewColumn::ClassInfo(), TTMSFNCTreeViewNode::ClassInfo(),
+        TTMSFNCTreeViewNodeValue::ClassInfo(), TTMSFNCTableView::ClassInfo(), TTMSFNCTableViewItem::ClassInfo(),
+    };
 }
+
+void RegisterFncClasses() { RegisterClasses(FncClasses()); }

@@ -88,6 +88,7 @@ private:
     int FUpdateCount = 0;
 };
 
-// Registers the pack's classes with the class registry, so that form texts and the record JSON form
-// can create them by name. Safe to call again.
+// The pack's classes that form texts and the record JSON form create by name; RegisterFncClasses
+// registers them. Safe to call again.
+std::vector<TClass> FncClasses();
 void RegisterFncClasses();

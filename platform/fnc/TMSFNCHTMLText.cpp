@@ -9,7 +9,7 @@
 
 KIVO_BEGIN_CLASS(TTMSFNCHTMLText, "VCL.TMSFNCHTMLText")
     KIVO_PROP(HorizontalTextAlign).Default(gtaLeading);
-    c.Prop("Text", &TTMSFNCHTMLText::Text, &TTMSFNCHTMLText::SetText);
+    KIVO_PROP(Text);
     KIVO_PROP(VerticalTextAlign).Default(gtaCenter);
     KIVO_PROP(WordWrapping).Default(true);
 KIVO_END_CLASS

@@ -537,9 +537,9 @@ private:
                 FillElements(AList->ListElementClass(), dictionary, [&] { AList->ListClear(); },
                              [&](const std::string& AKey, std::unique_ptr<TObject> AElement) {
                                  if (dictionary)
-                                     AList->AddListPair(AKey, AElement.release());
+                                     AList->AddListPair(AKey, std::move(AElement));
                                  else
-                                     AList->AddListObject(AElement.release());
+                                     AList->AddListObject(std::move(AElement));
                              });
                 break;
             }
@@ -549,11 +549,9 @@ private:
     void FillCollection(TCollection* ACollection) {
         FillElements(ACollection->ItemClass(), false, [&] { ACollection->Clear(); },
                      [&](const std::string&, std::unique_ptr<TObject> AElement) {
-                         auto* item = dynamic_cast<TCollectionItem*>(AElement.get());
-                         if (!item)
+                         if (!dynamic_cast<TCollectionItem*>(AElement.get()))
                              throw ETMSFNCPersistenceException(Format(msgs::TypeNotSupported, AElement->ClassName().c_str()));
-                         AElement.release();
-                         item->SetCollection(ACollection);
+                         ACollection->AddItem(std::unique_ptr<TCollectionItem>(static_cast<TCollectionItem*>(AElement.release())));
                      });
     }
 

@@ -82,7 +82,7 @@ void TTMSFNCTreeView::Assign(TPersistent* ASource) {
 }
 
 void TTMSFNCTreeView::LoadSettingsFromStream(TStream* AStream) {
-    std::unique_ptr<TTMSFNCTreeView> loaded(new TTMSFNCTreeView(nullptr));
+    auto loaded = std::make_unique<TTMSFNCTreeView>(nullptr);
     TTMSFNCPersistence::LoadSettingsFromStream(loaded.get(), AStream, Owner());
     Assign(loaded.get());
     Repaint();

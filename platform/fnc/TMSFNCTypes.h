@@ -1,10 +1,14 @@
 // The pack's generic lists: an owning object list, value lists and an owning dictionary. They are
 // objects (so that published properties can hold them) and they tell the persistence what they hold,
-// so the record JSON form writes them as arrays and fills them back.
+// so the record JSON form writes them as arrays and fills them back. Ownership is in the types: what
+// a list takes comes in as std::unique_ptr.
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,12 +26,12 @@ public:
     virtual TClass ListElementClass() const { return nullptr; }  // object lists and dictionaries
     virtual int ListCount() const = 0;
     virtual void ListClear() = 0;
-    // Objects (lists and dictionary values); AddListObject takes ownership of AObject.
+    // Objects (lists and dictionary values); a list that cannot hold AObject frees it.
     virtual TObject* ListObject(int) const { return nullptr; }
-    virtual void AddListObject(TObject* AObject) { delete AObject; }
-    // Dictionary keys; AddListPair takes ownership of AObject.
+    virtual void AddListObject(std::unique_ptr<TObject>) {}
+    // Dictionary keys.
     virtual std::string ListKey(int) const { return {}; }
-    virtual void AddListPair(const std::string&, TObject* AObject) { delete AObject; }
+    virtual void AddListPair(const std::string&, std::unique_ptr<TObject>) {}
     // Values of string, integer and double lists.
     virtual std::string ListString(int) const { return {}; }
     virtual void AddListString(const std::string&) {}
@@ -42,78 +46,99 @@ protected:
     }
 };
 
-// An ordered list of objects of class T (or descendants); owns them unless told otherwise.
+// Walks a container of std::unique_ptr<T> as T*, so that `for (T* item : list)` reads as the list
+// it stands for.
+template <class T, class It>
+class TOwnedIterator {
+public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = T*;
+    using difference_type = std::ptrdiff_t;
+    using pointer = T* const*;
+    using reference = T*;
+
+    TOwnedIterator() = default;
+    explicit TOwnedIterator(It AIt) : FIt(AIt) {}
+    T* operator*() const { return FIt->get(); }
+    TOwnedIterator& operator++() {
+        ++FIt;
+        return *this;
+    }
+    TOwnedIterator operator++(int) { return TOwnedIterator(FIt++); }
+    bool operator==(const TOwnedIterator&) const = default;
+
+private:
+    It FIt{};
+};
+
+// An ordered list of objects of class T (or descendants) that owns them: items come in as
+// std::unique_ptr and leave the same way (Extract), or are freed by Delete, Remove and Clear.
 template <class T>
 class TTMSFNCObjectList : public TTMSFNCListBase {
+    using TItems = std::vector<std::unique_ptr<T>>;
+
 public:
-    explicit TTMSFNCObjectList(bool AOwnsObjects = true) : FOwnsObjects(AOwnsObjects) {}
     ~TTMSFNCObjectList() override { Clear(); }
 
     int Count() const { return static_cast<int>(FItems.size()); }
     T* Items(int AIndex) const {
         if (AIndex < 0 || AIndex >= Count()) IndexError(AIndex);
-        return FItems[static_cast<size_t>(AIndex)];
+        return FItems[static_cast<size_t>(AIndex)].get();
     }
     T* operator[](int AIndex) const { return Items(AIndex); }
-    int Add(T* AItem) {
-        FItems.push_back(AItem);
+    int Add(std::unique_ptr<T> AItem) {
+        FItems.push_back(std::move(AItem));
         return Count() - 1;
     }
-    void Insert(int AIndex, T* AItem) {
+    void Insert(int AIndex, std::unique_ptr<T> AItem) {
         if (AIndex < 0 || AIndex > Count()) IndexError(AIndex);
-        FItems.insert(FItems.begin() + AIndex, AItem);
+        FItems.insert(FItems.begin() + AIndex, std::move(AItem));
     }
     int IndexOf(const T* AItem) const {
-        auto it = std::find(FItems.begin(), FItems.end(), AItem);
+        auto it = std::find_if(FItems.begin(), FItems.end(), [AItem](const auto& p) { return p.get() == AItem; });
         return it == FItems.end() ? -1 : static_cast<int>(it - FItems.begin());
     }
-    // Takes the item out of the list without freeing it.
-    T* Extract(T* AItem) {
+    // Takes the item out of the list and hands it to the caller; nullptr when it is not in the list.
+    std::unique_ptr<T> Extract(T* AItem) {
         const int i = IndexOf(AItem);
         if (i < 0) return nullptr;
+        std::unique_ptr<T> item = std::move(FItems[static_cast<size_t>(i)]);
         FItems.erase(FItems.begin() + i);
-        return AItem;
+        return item;
     }
     void Delete(int AIndex) {
-        T* item = Items(AIndex);
+        if (AIndex < 0 || AIndex >= Count()) IndexError(AIndex);
+        std::unique_ptr<T> item = std::move(FItems[static_cast<size_t>(AIndex)]);
         FItems.erase(FItems.begin() + AIndex);
-        if (FOwnsObjects) delete item;
     }
     int Remove(T* AItem) {
         const int i = IndexOf(AItem);
         if (i >= 0) Delete(i);
         return i;
     }
+    // Frees the items, last first.
     void Clear() {
-        std::vector<T*> items;
+        TItems items;
         items.swap(FItems);
-        if (FOwnsObjects)
-            for (auto it = items.rbegin(); it != items.rend(); ++it) delete *it;
+        while (!items.empty()) items.pop_back();
     }
     T* First() const { return Items(0); }
     T* Last() const { return Items(Count() - 1); }
-    bool OwnsObjects() const { return FOwnsObjects; }
-    void SetOwnsObjects(bool AValue) { FOwnsObjects = AValue; }
-    auto begin() const { return FItems.begin(); }
-    auto end() const { return FItems.end(); }
+    auto begin() const { return TOwnedIterator<T, typename TItems::const_iterator>(FItems.begin()); }
+    auto end() const { return TOwnedIterator<T, typename TItems::const_iterator>(FItems.end()); }
 
     TTMSFNCListKind ListKind() const override { return TTMSFNCListKind::Objects; }
     TClass ListElementClass() const override { return T::ClassInfo(); }
     int ListCount() const override { return Count(); }
     void ListClear() override { Clear(); }
     TObject* ListObject(int AIndex) const override { return Items(AIndex); }
-    void AddListObject(TObject* AObject) override {
-        auto* item = dynamic_cast<T*>(AObject);
-        if (!item) {
-            delete AObject;
-            throw EListError("Object does not fit the list's element class");
-        }
-        Add(item);
+    void AddListObject(std::unique_ptr<TObject> AObject) override {
+        if (!dynamic_cast<T*>(AObject.get())) throw EListError("Object does not fit the list's element class");
+        Add(std::unique_ptr<T>(static_cast<T*>(AObject.release())));
     }
 
 private:
-    std::vector<T*> FItems;
-    bool FOwnsObjects;
+    TItems FItems;
 };
 
 // A list of strings, integers or doubles.
@@ -184,18 +209,15 @@ class TTMSFNCObjectDictionary : public TTMSFNCListBase {
 public:
     ~TTMSFNCObjectDictionary() override { Clear(); }
     int Count() const { return static_cast<int>(FItems.size()); }
-    // Raises EListError "Duplicates not allowed" for a key that is already there.
-    void Add(const std::string& AKey, T* AValue) {
-        if (ContainsKey(AKey)) {
-            delete AValue;
-            throw EListError("Duplicates not allowed");
-        }
-        FItems.emplace_back(AKey, AValue);
+    // Raises EListError "Duplicates not allowed" for a key that is already there (AValue is freed).
+    void Add(const std::string& AKey, std::unique_ptr<T> AValue) {
+        if (ContainsKey(AKey)) throw EListError("Duplicates not allowed");
+        FItems.emplace_back(AKey, std::move(AValue));
     }
     bool TryGetValue(const std::string& AKey, T*& AValue) const {
         for (auto& [k, v] : FItems)
             if (k == AKey) {
-                AValue = v;
+                AValue = v.get();
                 return true;
             }
         AValue = nullptr;
@@ -205,31 +227,28 @@ public:
         T* v;
         return TryGetValue(AKey, v);
     }
-    const std::pair<std::string, T*>& Pairs(int AIndex) const {
-        if (AIndex < 0 || AIndex >= Count()) IndexError(AIndex);
-        return FItems[static_cast<size_t>(AIndex)];
-    }
+    const std::string& Keys(int AIndex) const { return Pair(AIndex).first; }
+    T* Values(int AIndex) const { return Pair(AIndex).second.get(); }
     void Clear() {
-        std::vector<std::pair<std::string, T*>> items;
+        std::vector<std::pair<std::string, std::unique_ptr<T>>> items;
         items.swap(FItems);
-        for (auto& [k, v] : items) delete v;
     }
 
     TTMSFNCListKind ListKind() const override { return TTMSFNCListKind::Dictionary; }
     TClass ListElementClass() const override { return T::ClassInfo(); }
     int ListCount() const override { return Count(); }
     void ListClear() override { Clear(); }
-    TObject* ListObject(int AIndex) const override { return Pairs(AIndex).second; }
-    std::string ListKey(int AIndex) const override { return Pairs(AIndex).first; }
-    void AddListPair(const std::string& AKey, TObject* AObject) override {
-        auto* item = dynamic_cast<T*>(AObject);
-        if (!item) {
-            delete AObject;
-            throw EListError("Object does not fit the dictionary's value class");
-        }
-        Add(AKey, item);
+    TObject* ListObject(int AIndex) const override { return Values(AIndex); }
+    std::string ListKey(int AIndex) const override { return Keys(AIndex); }
+    void AddListPair(const std::string& AKey, std::unique_ptr<TObject> AObject) override {
+        if (!dynamic_cast<T*>(AObject.get())) throw EListError("Object does not fit the dictionary's value class");
+        Add(AKey, std::unique_ptr<T>(static_cast<T*>(AObject.release())));
     }
 
 private:
-    std::vector<std::pair<std::string, T*>> FItems;
+    const std::pair<std::string, std::unique_ptr<T>>& Pair(int AIndex) const {
+        if (AIndex < 0 || AIndex >= Count()) IndexError(AIndex);
+        return FItems[static_cast<size_t>(AIndex)];
+    }
+    std::vector<std::pair<std::string, std::unique_ptr<T>>> FItems;
 };

@@ -1,6 +1,7 @@
 #include "rtl/Classes.h"
 
 #include <algorithm>
+#include <iterator>
 #include <mutex>
 #include <unordered_map>
 
@@ -27,8 +28,8 @@ void TPersistent::DefineProperties(TFiler*) {}
 // [SECTION] TComponent
 
 KIVO_BEGIN_CLASS(TComponent, "System.Classes")
-    c.Prop("Name", &TComponent::Name, &TComponent::SetName).Stored(false);  // written in the object header
-    c.Prop("Tag", &TComponent::Tag, &TComponent::SetTag).Default(0);
+    KIVO_PROP(Name).Stored(false);  // written in the object header
+    KIVO_PROP(Tag).Default(0);
 KIVO_END_CLASS
 
 TComponent::TComponent(TComponent* AOwner) {
@@ -210,20 +211,24 @@ KIVO_END_CLASS
 
 TCollectionItem::TCollectionItem(TCollection* ACollection) { SetCollection(ACollection); }
 
+// Deleted by its holder while still in a collection: the collection lets go of it without freeing.
 TCollectionItem::~TCollectionItem() {
-    if (FCollection) FCollection->RemoveItem(this);
+    if (FCollection) (void)FCollection->RemoveItem(this).release();
 }
 
 void TCollectionItem::SetCollection(TCollection* AValue) {
     if (FCollection == AValue) return;
-    if (FCollection) FCollection->RemoveItem(this);
-    if (AValue) AValue->InsertItem(this);
+    std::unique_ptr<TCollectionItem> self = FCollection ? FCollection->RemoveItem(this) : std::unique_ptr<TCollectionItem>(this);
+    if (AValue)
+        AValue->InsertItem(std::move(self));
+    else
+        (void)self.release();  // out of any collection: the caller holds it now
 }
 
 int TCollectionItem::Index() const {
     if (!FCollection) return -1;
     auto& items = FCollection->FItems;
-    auto it = std::find(items.begin(), items.end(), this);
+    auto it = std::find_if(items.begin(), items.end(), [this](const auto& p) { return p.get() == this; });
     return it == items.end() ? -1 : static_cast<int>(it - items.begin());
 }
 
@@ -232,8 +237,9 @@ void TCollectionItem::SetIndex(int AValue) {
     if (cur < 0 || cur == AValue) return;
     auto& items = FCollection->FItems;
     AValue = std::clamp(AValue, 0, static_cast<int>(items.size()) - 1);
+    std::unique_ptr<TCollectionItem> self = std::move(items[static_cast<size_t>(cur)]);
     items.erase(items.begin() + cur);
-    items.insert(items.begin() + AValue, this);
+    items.insert(items.begin() + AValue, std::move(self));
     Changed(true);
 }
 
@@ -254,17 +260,20 @@ TCollection::~TCollection() {
 
 TCollectionItem* TCollection::Items(int AIndex) const {
     if (AIndex < 0 || AIndex >= Count()) throw EListError(Format("List index out of bounds (%d)", AIndex));
-    return FItems[static_cast<size_t>(AIndex)];
+    return FItems[static_cast<size_t>(AIndex)].get();
 }
 
 TCollectionItem* TCollection::Add() {
-    TObject* obj = FItemClass->Create(nullptr);
-    auto* item = dynamic_cast<TCollectionItem*>(obj);
-    if (!item) {
-        delete obj;
-        throw EInvalidOperation(FItemClass->Name + " is not a collection item class");
-    }
-    item->SetCollection(this);
+    std::unique_ptr<TObject> obj(FItemClass->Create(nullptr));
+    if (!dynamic_cast<TCollectionItem*>(obj.get())) throw EInvalidOperation(FItemClass->Name + " is not a collection item class");
+    return AddItem(std::unique_ptr<TCollectionItem>(static_cast<TCollectionItem*>(obj.release())));
+}
+
+TCollectionItem* TCollection::AddItem(std::unique_ptr<TCollectionItem> AItem) {
+    if (!AItem) throw EArgumentException("No collection item to add");
+    if (AItem->FCollection) throw EInvalidOperation("The item belongs to a collection already");
+    TCollectionItem* item = AItem.get();
+    InsertItem(std::move(AItem));
     return item;
 }
 
@@ -274,12 +283,16 @@ TCollectionItem* TCollection::Insert(int AIndex) {
     return item;
 }
 
-void TCollection::Delete(int AIndex) { delete Items(AIndex); }
+void TCollection::Delete(int AIndex) { RemoveItem(Items(AIndex)).reset(); }
 
 void TCollection::Clear() {
     if (FItems.empty()) return;
     BeginUpdate();
-    while (!FItems.empty()) delete FItems.back();
+    while (!FItems.empty()) {
+        std::unique_ptr<TCollectionItem> item = std::move(FItems.back());
+        FItems.pop_back();
+        item->FCollection = nullptr;
+    }
     EndUpdate();
 }
 
@@ -295,7 +308,7 @@ void TCollection::Assign(TPersistent* ASource) {
     }
     BeginUpdate();
     Clear();
-    for (TCollectionItem* item : src->FItems) Add()->Assign(item);
+    for (const auto& item : src->FItems) Add()->Assign(item.get());
     EndUpdate();
 }
 
@@ -303,19 +316,24 @@ void TCollection::Update(TCollectionItem* AItem) {
     if (OnChange) OnChange(AItem);
 }
 
-void TCollection::InsertItem(TCollectionItem* AItem) {
-    FItems.push_back(AItem);
+void TCollection::InsertItem(std::unique_ptr<TCollectionItem> AItem) {
     AItem->FCollection = this;
     AItem->FID = FNextID++;
+    FItems.push_back(std::move(AItem));
     if (FUpdateCount == 0) Update(nullptr);
 }
 
-void TCollection::RemoveItem(TCollectionItem* AItem) {
+std::unique_ptr<TCollectionItem> TCollection::RemoveItem(TCollectionItem* AItem) {
+    std::unique_ptr<TCollectionItem> owned;
     // Searched from the end: Clear and the destructor remove the last item first.
-    auto it = std::find(FItems.rbegin(), FItems.rend(), AItem);
-    if (it != FItems.rend()) FItems.erase(std::next(it).base());
+    auto it = std::find_if(FItems.rbegin(), FItems.rend(), [AItem](const auto& p) { return p.get() == AItem; });
+    if (it != FItems.rend()) {
+        owned = std::move(*it);
+        FItems.erase(std::next(it).base());
+    }
     AItem->FCollection = nullptr;
     if (FUpdateCount == 0) Update(nullptr);
+    return owned;
 }
 
 // [SECTION] Class registry
@@ -339,6 +357,10 @@ void RegisterClass(TClass AClass) {
 }
 
 void RegisterClasses(std::initializer_list<TClass> AClasses) {
+    for (TClass c : AClasses) RegisterClass(c);
+}
+
+void RegisterClasses(const std::vector<TClass>& AClasses) {
     for (TClass c : AClasses) RegisterClass(c);
 }
 

@@ -123,12 +123,17 @@ private:
 
 class TCollection;
 
+// An item of a collection. The collection owns its items (std::unique_ptr); an item made with a
+// collection, or moved into one by SetCollection, is adopted by it, and deleting an item takes it
+// out of its collection first.
 class TCollectionItem : public TPersistent {
     KIVO_CLASS(TCollectionItem, TPersistent)
 public:
     explicit TCollectionItem(TCollection* ACollection = nullptr);
     ~TCollectionItem() override;
     TCollection* Collection() const { return FCollection; }
+    // Moves the item into AValue (which then owns it), or out of its collection when AValue is
+    // nullptr (the caller then owns it).
     void SetCollection(TCollection* AValue);
     int Index() const;
     void SetIndex(int AValue);
@@ -155,6 +160,8 @@ public:
     int Count() const { return static_cast<int>(FItems.size()); }
     TCollectionItem* Items(int AIndex) const;
     TCollectionItem* Add();
+    // Appends an item made elsewhere (of ItemClass or derived); the collection owns it from then on.
+    TCollectionItem* AddItem(std::unique_ptr<TCollectionItem> AItem);
     TCollectionItem* Insert(int AIndex);
     void Delete(int AIndex);
     void Clear();
@@ -174,11 +181,11 @@ protected:
 
 private:
     friend class TCollectionItem;
-    void InsertItem(TCollectionItem* AItem);
-    void RemoveItem(TCollectionItem* AItem);
+    void InsertItem(std::unique_ptr<TCollectionItem> AItem);
+    std::unique_ptr<TCollectionItem> RemoveItem(TCollectionItem* AItem);
     TClass FItemClass;
     TPersistent* FOwner;
-    std::vector<TCollectionItem*> FItems;  // owned: deleted in Clear and the destructor
+    std::vector<std::unique_ptr<TCollectionItem>> FItems;
     int FNextID = 0;
     int FUpdateCount = 0;
 };
@@ -196,6 +203,12 @@ public:
 
 void RegisterClass(TClass AClass);
 void RegisterClasses(std::initializer_list<TClass> AClasses);
+void RegisterClasses(const std::vector<TClass>& AClasses);
 void UnRegisterClass(TClass AClass);
 TClass GetClass(std::string_view AClassName);   // nullptr when not registered
 TClass FindClass(std::string_view AClassName);  // raises EClassNotFound "Class %s not found"
+
+// The classes of this library that form texts and the record JSON form name (components, string
+// lists, collections); RegisterRtlClasses registers them. Each platform library has such a pair.
+std::vector<TClass> RtlClasses();
+void RegisterRtlClasses();

@@ -5,8 +5,8 @@
 // [SECTION] TBasicAction
 
 KIVO_BEGIN_CLASS(TBasicAction, "System.Classes")
-    c.Prop("OnExecute", &TBasicAction::OnExecute);
-    c.Prop("OnUpdate", &TBasicAction::OnUpdate);
+    KIVO_PROP_FIELD(OnExecute);
+    KIVO_PROP_FIELD(OnUpdate);
 KIVO_END_CLASS
 
 TBasicAction::TBasicAction(TComponent* AOwner) : TComponent(AOwner) {}
@@ -48,7 +48,7 @@ void TBasicAction::Change() {
 // [SECTION] TContainedAction
 
 KIVO_BEGIN_CLASS(TContainedAction, "System.Actions")
-    c.Prop("Category", &TContainedAction::Category, &TContainedAction::SetCategory);
+    KIVO_PROP(Category);
 KIVO_END_CLASS
 
 TContainedAction::TContainedAction(TComponent* AOwner) : TBasicAction(AOwner) {}
@@ -83,15 +83,15 @@ void TContainedAction::SetParentComponent(TComponent* AParent) {
 // [SECTION] TCustomAction, TAction, TControlAction
 
 KIVO_BEGIN_CLASS(TCustomAction, "Vcl.ActnList")
-    c.Prop("AutoCheck", &TCustomAction::AutoCheck, &TCustomAction::SetAutoCheck).Default(0);
-    c.Prop("Caption", &TCustomAction::Caption, &TCustomAction::SetCaption);
-    c.Prop("Checked", &TCustomAction::Checked, &TCustomAction::SetChecked).Default(0);
-    c.Prop("Enabled", &TCustomAction::Enabled, &TCustomAction::SetEnabled).Default(1);
-    c.Prop("GroupIndex", &TCustomAction::GroupIndex, &TCustomAction::SetGroupIndex).Default(0);
-    c.Prop("Hint", &TCustomAction::Hint, &TCustomAction::SetHint);
-    c.Prop("ImageIndex", &TCustomAction::ImageIndex, &TCustomAction::SetImageIndex).Default(-1);
-    c.Prop("ShortCut", &TCustomAction::ShortCut, &TCustomAction::SetShortCut).Default(0).Type(ShortCutTypeInfo());
-    c.Prop("Visible", &TCustomAction::Visible, &TCustomAction::SetVisible).Default(1);
+    KIVO_PROP(AutoCheck).Default(false);
+    KIVO_PROP(Caption);
+    KIVO_PROP(Checked).Default(false);
+    KIVO_PROP(Enabled).Default(true);
+    KIVO_PROP(GroupIndex).Default(0);
+    KIVO_PROP(Hint);
+    KIVO_PROP(ImageIndex).Default(-1);
+    KIVO_PROP(ShortCut).Default(0).Type(ShortCutTypeInfo());
+    KIVO_PROP(Visible).Default(true);
 KIVO_END_CLASS
 
 TCustomAction::TCustomAction(TComponent* AOwner) : TContainedAction(AOwner) {}
@@ -120,9 +120,9 @@ bool TCustomAction::Execute() {
 KIVO_IMPLEMENT_CLASS(TAction, "Vcl.ActnList")
 
 KIVO_BEGIN_CLASS(TControlAction, "Vcl.ActnList")
-    c.Prop("DropdownMenu", &TControlAction::DropdownMenu, &TControlAction::SetDropdownMenu);
-    c.Prop("EnableDropdown", &TControlAction::EnableDropdown, &TControlAction::SetEnableDropdown).Default(0);
-    c.Prop("PopupMenu", &TControlAction::PopupMenu, &TControlAction::SetPopupMenu);
+    KIVO_PROP(DropdownMenu);
+    KIVO_PROP(EnableDropdown).Default(false);
+    KIVO_PROP(PopupMenu);
 KIVO_END_CLASS
 
 void TControlAction::SetDropdownMenu(TPopupMenu* AValue) {
@@ -147,8 +147,8 @@ void TControlAction::Notification(TComponent* AComponent, TOperation AOperation)
 // [SECTION] TCustomActionList
 
 KIVO_BEGIN_CLASS(TCustomActionList, "System.Actions")
-    c.Prop("OnExecute", &TCustomActionList::OnExecute);
-    c.Prop("OnUpdate", &TCustomActionList::OnUpdate);
+    KIVO_PROP_FIELD(OnExecute);
+    KIVO_PROP_FIELD(OnUpdate);
 KIVO_END_CLASS
 
 TCustomActionList::TCustomActionList(TComponent* AOwner) : TComponent(AOwner) {}

@@ -24,11 +24,11 @@ bool HasDisplay() {
 }  // namespace
 
 KIVO_BEGIN_CLASS(TApplication, "Vcl.Forms")
-    c.Prop("Title", &TApplication::Title, &TApplication::SetTitle);
-    c.Prop("MainForm", &TApplication::MainForm, nullptr);
-    c.Prop("MainFormOnTaskbar", &TApplication::MainFormOnTaskbar, &TApplication::SetMainFormOnTaskbar).Default(0);
-    c.Prop("ShowMainForm", &TApplication::ShowMainForm, &TApplication::SetShowMainForm).Default(1);
-    c.Prop("OnException", &TApplication::OnException);
+    KIVO_PROP(Title);
+    KIVO_PROP_RO(MainForm);
+    KIVO_PROP(MainFormOnTaskbar).Default(false);
+    KIVO_PROP(ShowMainForm).Default(true);
+    KIVO_PROP_FIELD(OnException);
 KIVO_END_CLASS
 
 TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner) {
@@ -128,14 +128,13 @@ void QueueOnMainThread(std::function<void()> AHandler) {
 
 bool IsMainThread() { return QtApp && QThread::currentThread() == QtApp->thread(); }
 
-void InitializePlatform(int& AArgc, char** AArgv) {
+void InitializeApplication(int& AArgc, char** AArgv) {
     if (!QtApp) QtApp = new QApplication(AArgc, AArgv);
-    RegisterVclClasses();
     if (!Screen) Screen = new TScreen(nullptr);
     if (!Application) Application = new TApplication(nullptr);
 }
 
-void FinalizePlatform() {
+void FinalizeApplication() {
     delete Application;
     Application = nullptr;
     delete Screen;

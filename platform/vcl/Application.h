@@ -74,14 +74,16 @@ private:
 
 extern TApplication* Application;
 
-// Creates the toolkit application, the global Application and Screen, and registers the platform's
-// classes (RegisterVclClasses). Call once, before any unit initialization that creates timers or
-// controls. AArgc/AArgv must outlive the application.
-void InitializePlatform(int& AArgc, char** AArgv);
+// Creates the toolkit application and the global Application and Screen. Programs call
+// InitializePlatform (platform/init), which registers every platform library's classes first.
+// AArgc/AArgv must outlive the application.
+void InitializeApplication(int& AArgc, char** AArgv);
 // Frees Application (and so everything it owns), Screen and the toolkit application.
-void FinalizePlatform();
-// Registers every component class of the platform with the class registry, so that form texts can
-// create them by name. Called by InitializePlatform; safe to call again.
+void FinalizeApplication();
+// The component classes and persistent parts of this library that form texts name by class;
+// RegisterVclClasses registers them (and the names form texts use for constants and other forms).
+// Safe to call again.
+std::vector<TClass> VclClasses();
 void RegisterVclClasses();
 
 // Runs AHandler, passing any exception to Application->HandleException (or stderr before the

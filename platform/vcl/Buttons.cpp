@@ -6,12 +6,12 @@
 #include "vcl/QtBridge.h"
 
 KIVO_BEGIN_CLASS(TSpeedButton, "Vcl.Buttons")
-    c.Prop("Action", &TSpeedButton::Action, &TSpeedButton::SetAction);
-    c.Prop("AllowAllUp", &TSpeedButton::AllowAllUp, &TSpeedButton::SetAllowAllUp).Default(0);
-    c.Prop("Caption", &TSpeedButton::Caption, &TSpeedButton::SetCaption);
-    c.Prop("Down", &TSpeedButton::Down, &TSpeedButton::SetDown).Default(0);
-    c.Prop("Flat", &TSpeedButton::Flat, &TSpeedButton::SetFlat).Default(0);
-    c.Prop("GroupIndex", &TSpeedButton::GroupIndex, &TSpeedButton::SetGroupIndex).Default(0);
+    KIVO_PROP(Action);
+    KIVO_PROP(AllowAllUp).Default(false);
+    KIVO_PROP(Caption);
+    KIVO_PROP(Down).Default(false);
+    KIVO_PROP(Flat).Default(false);
+    KIVO_PROP(GroupIndex).Default(0);
 KIVO_END_CLASS
 
 TSpeedButton::TSpeedButton(TComponent* AOwner) : TGraphicControl(AOwner, new QToolButton) {

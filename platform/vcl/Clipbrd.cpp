@@ -38,7 +38,7 @@ TClipboardBackend DesktopClipboard() {
 }  // namespace
 
 KIVO_BEGIN_CLASS(TClipboard, "Vcl.Clipbrd")
-    c.Prop("AsText", &TClipboard::AsText, &TClipboard::SetAsText);
+    KIVO_PROP(AsText);
 KIVO_END_CLASS
 
 TClipboard::TClipboard() : FBackend(DesktopClipboard()) {}

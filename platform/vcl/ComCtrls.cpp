@@ -12,13 +12,13 @@
 // [SECTION] TTabSheet
 
 KIVO_BEGIN_CLASS(TTabSheet, "Vcl.ComCtrls")
-    c.Prop("Caption", &TTabSheet::Caption, &TTabSheet::SetCaption);
-    c.Prop("Highlighted", &TTabSheet::Highlighted, &TTabSheet::SetHighlighted).Default(0);
-    c.Prop("ImageIndex", &TTabSheet::ImageIndex, &TTabSheet::SetImageIndex).Default(-1);
-    c.Prop("PageIndex", &TTabSheet::PageIndex, &TTabSheet::SetPageIndex).Stored(false);
-    c.Prop("TabVisible", &TTabSheet::TabVisible, &TTabSheet::SetTabVisible).Default(1);
-    c.Prop("OnHide", &TTabSheet::OnHide);
-    c.Prop("OnShow", &TTabSheet::OnShow);
+    KIVO_PROP(Caption);
+    KIVO_PROP(Highlighted).Default(false);
+    KIVO_PROP(ImageIndex).Default(-1);
+    KIVO_PROP(PageIndex).Stored(false);
+    KIVO_PROP(TabVisible).Default(true);
+    KIVO_PROP_FIELD(OnHide);
+    KIVO_PROP_FIELD(OnShow);
 KIVO_END_CLASS
 
 TTabSheet::TTabSheet(TComponent* AOwner) : TWinControl(AOwner) {
@@ -80,13 +80,14 @@ void TTabSheet::ApplyVisibility() {
 KIVO_IMPLEMENT_CLASS(TCustomTabControl, "Vcl.ComCtrls")
 
 KIVO_BEGIN_CLASS(TPageControl, "Vcl.ComCtrls")
-    c.Prop("ActivePage", &TPageControl::ActivePage, &TPageControl::SetActivePage);
-    c.Prop("MultiLine", &TPageControl::MultiLine, &TPageControl::SetMultiLine).Default(0);
-    c.Prop("TabHeight", &TPageControl::TabHeight, &TPageControl::SetTabHeight).Default(0);
-    c.Prop("TabPosition", &TPageControl::TabPosition, &TPageControl::SetTabPosition).Default(tpTop);
-    c.Prop("TabWidth", &TPageControl::TabWidth, &TPageControl::SetTabWidth).Default(0);
-    c.Prop("OnChange", &TPageControl::OnChange);
-    c.Prop("OnChanging", &TPageControl::OnChanging);
+    c.Default("TabStop", true);
+    KIVO_PROP(ActivePage);
+    KIVO_PROP(MultiLine).Default(false);
+    KIVO_PROP(TabHeight).Default(0);
+    KIVO_PROP(TabPosition).Default(tpTop);
+    KIVO_PROP(TabWidth).Default(0);
+    KIVO_PROP_FIELD(OnChange);
+    KIVO_PROP_FIELD(OnChanging);
 KIVO_END_CLASS
 
 TPageControl::TPageControl(TComponent* AOwner) : TCustomTabControl(AOwner, new QWidget), FTabBar(new QTabBar(Widget())) {

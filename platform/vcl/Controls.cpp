@@ -51,10 +51,10 @@ bool TWidgetBridge::eventFilter(QObject*, QEvent* AEvent) {
 // [SECTION] TMargins
 
 KIVO_BEGIN_CLASS(TMargins, "Vcl.Controls")
-    c.Prop("Bottom", &TMargins::Bottom, &TMargins::SetBottom).Default(3);
-    c.Prop("Left", &TMargins::Left, &TMargins::SetLeft).Default(3);
-    c.Prop("Right", &TMargins::Right, &TMargins::SetRight).Default(3);
-    c.Prop("Top", &TMargins::Top, &TMargins::SetTop).Default(3);
+    KIVO_PROP(Bottom).Default(3);
+    KIVO_PROP(Left).Default(3);
+    KIVO_PROP(Right).Default(3);
+    KIVO_PROP(Top).Default(3);
 KIVO_END_CLASS
 
 void TMargins::SetBounds(int ALeft, int ATop, int ARight, int ABottom) {
@@ -79,31 +79,30 @@ TPersistent* TMargins::GetOwner() const { return FControl; }
 // [SECTION] TControl
 
 KIVO_BEGIN_CLASS(TControl, "Vcl.Controls")
-    c.Prop("Align", &TControl::Align, &TControl::SetAlign).Default(alNone);
-    c.Prop("AlignWithMargins", &TControl::AlignWithMargins, &TControl::SetAlignWithMargins).Default(0);
-    c.Prop("Anchors", &TControl::Anchors, &TControl::SetAnchors).Default(AnchorsDefault.Bits());
-    c.Prop("Enabled", &TControl::Enabled, &TControl::SetEnabled).Default(1);
-    c.Prop("Font", &TControl::Font, &TControl::SetFont).StoredIf<TControl>([](const TControl& o) { return !o.ParentFont(); });
-    c.Prop("Height", &TControl::Height, &TControl::SetHeight);
-    c.Prop("Hint", &TControl::Hint, &TControl::SetHint);
-    c.Prop("Left", &TControl::Left, &TControl::SetLeft);
-    c.Prop("Margins", &TControl::Margins, &TControl::SetMargins);
-    c.Prop("ParentFont", &TControl::ParentFont, &TControl::SetParentFont).Default(1);
-    c.Prop("ParentShowHint", &TControl::ParentShowHint, &TControl::SetParentShowHint).Default(1);
-    c.Prop("PopupMenu", &TControl::PopupMenu, &TControl::SetPopupMenu);
-    c.Prop("ShowHint", &TControl::ShowHint, &TControl::SetShowHint)
-        .StoredIf<TControl>([](const TControl& o) { return !o.ParentShowHint(); });
-    c.Prop("Top", &TControl::Top, &TControl::SetTop);
-    c.Prop("Visible", &TControl::Visible, &TControl::SetVisible).Default(1);
-    c.Prop("Width", &TControl::Width, &TControl::SetWidth);
-    c.Prop("OnClick", &TControl::OnClick);
-    c.Prop("OnDblClick", &TControl::OnDblClick);
-    c.Prop("OnMouseDown", &TControl::OnMouseDown);
-    c.Prop("OnMouseEnter", &TControl::OnMouseEnter);
-    c.Prop("OnMouseLeave", &TControl::OnMouseLeave);
-    c.Prop("OnMouseMove", &TControl::OnMouseMove);
-    c.Prop("OnMouseUp", &TControl::OnMouseUp);
-    c.Prop("OnResize", &TControl::OnResize);
+    KIVO_PROP(Align).Default(alNone);
+    KIVO_PROP(AlignWithMargins).Default(false);
+    KIVO_PROP(Anchors).Default(AnchorsDefault.Bits());
+    KIVO_PROP(Enabled).Default(true);
+    KIVO_PROP(Font).StoredIf<ThisClass>([](const ThisClass& o) { return !o.ParentFont(); });
+    KIVO_PROP(Height);
+    KIVO_PROP(Hint);
+    KIVO_PROP(Left);
+    KIVO_PROP(Margins);
+    KIVO_PROP(ParentFont).Default(true);
+    KIVO_PROP(ParentShowHint).Default(true);
+    KIVO_PROP(PopupMenu);
+    KIVO_PROP(ShowHint).StoredIf<ThisClass>([](const ThisClass& o) { return !o.ParentShowHint(); });
+    KIVO_PROP(Top);
+    KIVO_PROP(Visible).Default(true);
+    KIVO_PROP(Width);
+    KIVO_PROP_FIELD(OnClick);
+    KIVO_PROP_FIELD(OnDblClick);
+    KIVO_PROP_FIELD(OnMouseDown);
+    KIVO_PROP_FIELD(OnMouseEnter);
+    KIVO_PROP_FIELD(OnMouseLeave);
+    KIVO_PROP_FIELD(OnMouseMove);
+    KIVO_PROP_FIELD(OnMouseUp);
+    KIVO_PROP_FIELD(OnResize);
 KIVO_END_CLASS
 
 TControl::TControl(TComponent* AOwner) : TControl(AOwner, new QWidget) {}
@@ -532,11 +531,11 @@ TCustomForm* GetParentForm(const TControl* AControl) {
 // [SECTION] TWinControl
 
 KIVO_BEGIN_CLASS(TWinControl, "Vcl.Controls")
-    c.Prop("DoubleBuffered", &TWinControl::DoubleBuffered, &TWinControl::SetDoubleBuffered).Default(0);
-    c.Prop("TabOrder", &TWinControl::TabOrder, &TWinControl::SetTabOrder).Default(-1);
-    c.Prop("TabStop", &TWinControl::TabStop, &TWinControl::SetTabStop).Default(0);
-    c.Prop("OnEnter", &TWinControl::OnEnter);
-    c.Prop("OnExit", &TWinControl::OnExit);
+    KIVO_PROP(DoubleBuffered).Default(false);
+    KIVO_PROP(TabOrder).Default(-1);
+    KIVO_PROP(TabStop).Default(false);
+    KIVO_PROP_FIELD(OnEnter);
+    KIVO_PROP_FIELD(OnExit);
 KIVO_END_CLASS
 
 TWinControl::TWinControl(TComponent* AOwner) : TWinControl(AOwner, new QWidget) {}

@@ -4,14 +4,14 @@
 #include "vcl/Forms.h"
 
 KIVO_BEGIN_CLASS(TDataModule, "System.Classes")
-    c.Prop("OldCreateOrder", &TDataModule::OldCreateOrder).Default(0);
-    c.Prop("Height", &TDataModule::Height);
-    c.Prop("Width", &TDataModule::Width);
-    c.Prop("HorizontalOffset", &TDataModule::HorizontalOffset).Default(0);
-    c.Prop("VerticalOffset", &TDataModule::VerticalOffset).Default(0);
-    c.Prop("PixelsPerInch", &TDataModule::PixelsPerInch).Default(96);
-    c.Prop("OnCreate", &TDataModule::OnCreate);
-    c.Prop("OnDestroy", &TDataModule::OnDestroy);
+    KIVO_PROP_FIELD(OldCreateOrder).Default(false);
+    KIVO_PROP_FIELD(Height);
+    KIVO_PROP_FIELD(Width);
+    KIVO_PROP_FIELD(HorizontalOffset).Default(0);
+    KIVO_PROP_FIELD(VerticalOffset).Default(0);
+    KIVO_PROP_FIELD(PixelsPerInch).Default(96);
+    KIVO_PROP_FIELD(OnCreate);
+    KIVO_PROP_FIELD(OnDestroy);
 KIVO_END_CLASS
 
 TDataModule::TDataModule(TComponent* AOwner) : TComponent(AOwner) {

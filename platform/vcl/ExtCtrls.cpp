@@ -12,21 +12,19 @@
 // [SECTION] TCustomPanel
 
 KIVO_BEGIN_CLASS(TCustomPanel, "Vcl.ExtCtrls")
-    c.Prop("Alignment", &TCustomPanel::Alignment, &TCustomPanel::SetAlignment).Default(taCenter);
-    c.Prop("BevelInner", &TCustomPanel::BevelInner, &TCustomPanel::SetBevelInner).Default(bvNone);
-    c.Prop("BevelOuter", &TCustomPanel::BevelOuter, &TCustomPanel::SetBevelOuter).Default(bvRaised);
-    c.Prop("BevelWidth", &TCustomPanel::BevelWidth, &TCustomPanel::SetBevelWidth).Default(1);
-    c.Prop("BorderStyle", &TCustomPanel::BorderStyle, &TCustomPanel::SetBorderStyle).Default(bsNone).Type(BorderStyleTypeInfo());
-    c.Prop("BorderWidth", &TCustomPanel::BorderWidth, &TCustomPanel::SetBorderWidth).Default(0);
-    c.Prop("Caption", &TCustomPanel::Caption, &TCustomPanel::SetCaption);
-    c.Prop("Color", &TCustomPanel::Color, &TCustomPanel::SetColor)
-        .Default(clBtnFace)
-        .StoredIf<TCustomPanel>([](const TCustomPanel& o) { return !o.ParentColor(); });
-    c.Prop("FullRepaint", &TCustomPanel::FullRepaint, &TCustomPanel::SetFullRepaint).Default(1);
-    c.Prop("ParentBackground", &TCustomPanel::ParentBackground, &TCustomPanel::SetParentBackground).Default(1);
-    c.Prop("ParentColor", &TCustomPanel::ParentColor, &TCustomPanel::SetParentColor).Default(0);
-    c.Prop("ShowCaption", &TCustomPanel::ShowCaption, &TCustomPanel::SetShowCaption).Default(1);
-    c.Prop("VerticalAlignment", &TCustomPanel::VerticalAlignment, &TCustomPanel::SetVerticalAlignment).Default(taVerticalCenter);
+    KIVO_PROP(Alignment).Default(taCenter);
+    KIVO_PROP(BevelInner).Default(bvNone);
+    KIVO_PROP(BevelOuter).Default(bvRaised);
+    KIVO_PROP(BevelWidth).Default(1);
+    KIVO_PROP(BorderStyle).Default(bsNone).Type(BorderStyleTypeInfo());
+    KIVO_PROP(BorderWidth).Default(0);
+    KIVO_PROP(Caption);
+    KIVO_PROP(Color).Default(clBtnFace).StoredIf<ThisClass>([](const ThisClass& o) { return !o.ParentColor(); });
+    KIVO_PROP(FullRepaint).Default(true);
+    KIVO_PROP(ParentBackground).Default(true);
+    KIVO_PROP(ParentColor).Default(false);
+    KIVO_PROP(ShowCaption).Default(true);
+    KIVO_PROP(VerticalAlignment).Default(taVerticalCenter);
 KIVO_END_CLASS
 
 KIVO_IMPLEMENT_CLASS(TPanel, "Vcl.ExtCtrls")
@@ -148,8 +146,8 @@ void TCustomPanel::Paint() {
 // [SECTION] Grid panel collections
 
 KIVO_BEGIN_CLASS(TCellItem, "Vcl.ExtCtrls")
-    c.Prop("SizeStyle", &TCellItem::SizeStyle, &TCellItem::SetSizeStyle).Default(ssPercent);
-    c.Prop("Value", &TCellItem::Value, &TCellItem::SetValue);
+    KIVO_PROP(SizeStyle).Default(ssPercent);
+    KIVO_PROP(Value);
 KIVO_END_CLASS
 
 KIVO_IMPLEMENT_CLASS(TColumnItem, "Vcl.ExtCtrls")
@@ -189,11 +187,11 @@ void TCellCollection::Update(TCollectionItem* AItem) {
 }
 
 KIVO_BEGIN_CLASS(TControlItem, "Vcl.ExtCtrls")
-    c.Prop("Column", &TControlItem::Column, &TControlItem::SetColumn);
-    c.Prop("ColumnSpan", &TControlItem::ColumnSpan, &TControlItem::SetColumnSpan).Default(1);
-    c.Prop("Control", &TControlItem::Control, &TControlItem::SetControl);
-    c.Prop("Row", &TControlItem::Row, &TControlItem::SetRow);
-    c.Prop("RowSpan", &TControlItem::RowSpan, &TControlItem::SetRowSpan).Default(1);
+    KIVO_PROP(Column);
+    KIVO_PROP(ColumnSpan).Default(1);
+    KIVO_PROP(Control);
+    KIVO_PROP(Row);
+    KIVO_PROP(RowSpan).Default(1);
 KIVO_END_CLASS
 
 TControlItem::~TControlItem() {
@@ -272,10 +270,10 @@ void TControlCollection::Update(TCollectionItem* AItem) {
 // [SECTION] TCustomGridPanel
 
 KIVO_BEGIN_CLASS(TCustomGridPanel, "Vcl.ExtCtrls")
-    c.Prop("ColumnCollection", &TCustomGridPanel::ColumnCollection, &TCustomGridPanel::SetColumnCollection);
-    c.Prop("ControlCollection", &TCustomGridPanel::ControlCollection, &TCustomGridPanel::SetControlCollection);
-    c.Prop("ExpandStyle", &TCustomGridPanel::ExpandStyle, &TCustomGridPanel::SetExpandStyle).Default(emAddRows);
-    c.Prop("RowCollection", &TCustomGridPanel::RowCollection, &TCustomGridPanel::SetRowCollection);
+    KIVO_PROP(ColumnCollection);
+    KIVO_PROP(ControlCollection);
+    KIVO_PROP(ExpandStyle).Default(emAddRows);
+    KIVO_PROP(RowCollection);
 KIVO_END_CLASS
 
 KIVO_IMPLEMENT_CLASS(TGridPanel, "Vcl.ExtCtrls")
@@ -466,10 +464,11 @@ void TCustomGridPanel::Loaded() {
 // [SECTION] TSplitter
 
 KIVO_BEGIN_CLASS(TSplitter, "Vcl.ExtCtrls")
-    c.Prop("AutoSnap", &TSplitter::AutoSnap, &TSplitter::SetAutoSnap).Default(1);
-    c.Prop("MinSize", &TSplitter::MinSize, &TSplitter::SetMinSize).Default(30);
-    c.Prop("ResizeStyle", &TSplitter::ResizeStyle, &TSplitter::SetResizeStyle).Default(rsPattern);
-    c.Prop("OnMoved", &TSplitter::OnMoved);
+    c.Default("Align", alLeft);
+    KIVO_PROP(AutoSnap).Default(true);
+    KIVO_PROP(MinSize).Default(30);
+    KIVO_PROP(ResizeStyle).Default(rsPattern);
+    KIVO_PROP_FIELD(OnMoved);
 KIVO_END_CLASS
 
 TSplitter::TSplitter(TComponent* AOwner) : TGraphicControl(AOwner) {

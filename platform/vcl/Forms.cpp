@@ -55,25 +55,25 @@ TMonitorSource SetMonitorSource(TMonitorSource ASource) {
 }
 
 KIVO_BEGIN_CLASS(TMonitor, "Vcl.Forms")
-    c.Prop("Height", &TMonitor::Height, nullptr);
-    c.Prop("Left", &TMonitor::Left, nullptr);
-    c.Prop("MonitorNum", &TMonitor::MonitorNum, nullptr);
-    c.Prop("PixelsPerInch", &TMonitor::PixelsPerInch, nullptr);
-    c.Prop("Primary", &TMonitor::Primary, nullptr);
-    c.Prop("Top", &TMonitor::Top, nullptr);
-    c.Prop("Width", &TMonitor::Width, nullptr);
+    KIVO_PROP_RO(Height);
+    KIVO_PROP_RO(Left);
+    KIVO_PROP_RO(MonitorNum);
+    KIVO_PROP_RO(PixelsPerInch);
+    KIVO_PROP_RO(Primary);
+    KIVO_PROP_RO(Top);
+    KIVO_PROP_RO(Width);
 KIVO_END_CLASS
 
 // [SECTION] TScreen
 
 KIVO_BEGIN_CLASS(TScreen, "Vcl.Forms")
-    c.Prop("DataModuleCount", &TScreen::DataModuleCount, nullptr);
-    c.Prop("FormCount", &TScreen::FormCount, nullptr);
-    c.Prop("Height", &TScreen::Height, nullptr);
-    c.Prop("MonitorCount", &TScreen::MonitorCount, nullptr);
-    c.Prop("PixelsPerInch", &TScreen::PixelsPerInch, nullptr);
-    c.Prop("Width", &TScreen::Width, nullptr);
-    c.Prop("OnActiveFormChange", &TScreen::OnActiveFormChange);
+    KIVO_PROP_RO(DataModuleCount);
+    KIVO_PROP_RO(FormCount);
+    KIVO_PROP_RO(Height);
+    KIVO_PROP_RO(MonitorCount);
+    KIVO_PROP_RO(PixelsPerInch);
+    KIVO_PROP_RO(Width);
+    KIVO_PROP_FIELD(OnActiveFormChange);
 KIVO_END_CLASS
 
 TScreen::TScreen(TComponent* AOwner) : TComponent(AOwner) {}
@@ -231,31 +231,31 @@ TScrollingWinControl::TScrollingWinControl(TComponent* AOwner) : TWinControl(AOw
 // [SECTION] TCustomForm
 
 KIVO_BEGIN_CLASS(TCustomForm, "Vcl.Forms")
-    c.Prop("ActiveControl", &TCustomForm::ActiveControl, &TCustomForm::SetActiveControl);
-    c.Prop("BorderIcons", &TCustomForm::BorderIcons, &TCustomForm::SetBorderIcons)
-        .Default(TBorderIcons{biSystemMenu, biMinimize, biMaximize}.Bits());
-    c.Prop("BorderStyle", &TCustomForm::BorderStyle, &TCustomForm::SetBorderStyle).Default(bsSizeable);
-    c.Prop("Caption", &TCustomForm::Caption, &TCustomForm::SetCaption);
-    c.Prop("ClientHeight", &TCustomForm::ClientHeight, &TCustomForm::SetClientHeight);
-    c.Prop("ClientWidth", &TCustomForm::ClientWidth, &TCustomForm::SetClientWidth);
-    c.Prop("Color", &TCustomForm::Color, &TCustomForm::SetColor).Default(clBtnFace);
-    c.Prop("FormStyle", &TCustomForm::FormStyle, &TCustomForm::SetFormStyle).Default(fsNormal);
-    c.Prop("KeyPreview", &TCustomForm::KeyPreview, &TCustomForm::SetKeyPreview).Default(0);
-    c.Prop("OldCreateOrder", &TCustomForm::OldCreateOrder, &TCustomForm::SetOldCreateOrder).Default(0);
-    c.Prop("ParentBackground", &TCustomForm::ParentBackground, &TCustomForm::SetParentBackground).Default(1);
-    c.Prop("PixelsPerInch", &TCustomForm::PixelsPerInch, &TCustomForm::SetPixelsPerInch);
-    c.Prop("Position", &TCustomForm::Position, &TCustomForm::SetPosition).Default(poDefaultPosOnly);
-    c.Prop("Scaled", &TCustomForm::Scaled, &TCustomForm::SetScaled).Default(1);
-    c.Prop("TextHeight", &TCustomForm::TextHeight, &TCustomForm::SetTextHeight);
-    c.Prop("WindowState", &TCustomForm::WindowState, &TCustomForm::SetWindowState).Default(wsNormal);
-    c.Prop("OnActivate", &TCustomForm::OnActivate);
-    c.Prop("OnClose", &TCustomForm::OnClose);
-    c.Prop("OnCloseQuery", &TCustomForm::OnCloseQuery);
-    c.Prop("OnCreate", &TCustomForm::OnCreate);
-    c.Prop("OnDeactivate", &TCustomForm::OnDeactivate);
-    c.Prop("OnDestroy", &TCustomForm::OnDestroy);
-    c.Prop("OnHide", &TCustomForm::OnHide);
-    c.Prop("OnShow", &TCustomForm::OnShow);
+    KIVO_PROP(ActiveControl);
+    KIVO_PROP(BorderIcons).Default(TBorderIcons{biSystemMenu, biMinimize, biMaximize}.Bits());
+    KIVO_PROP(BorderStyle).Default(bsSizeable);
+    KIVO_PROP(Caption);
+    KIVO_PROP(ClientHeight);
+    KIVO_PROP(ClientWidth);
+    KIVO_PROP(Color).Default(clBtnFace);
+    KIVO_PROP(FormStyle).Default(fsNormal);
+    KIVO_PROP(KeyPreview).Default(false);
+    KIVO_PROP(OldCreateOrder).Default(false);
+    KIVO_PROP(ParentBackground).Default(false);
+    KIVO_PROP(PixelsPerInch);
+    KIVO_PROP(Position).Default(poDefaultPosOnly);
+    KIVO_PROP(Scaled).Default(true);
+    KIVO_PROP(TextHeight);
+    c.Default("Visible", false);
+    KIVO_PROP(WindowState).Default(wsNormal);
+    KIVO_PROP_FIELD(OnActivate);
+    KIVO_PROP_FIELD(OnClose);
+    KIVO_PROP_FIELD(OnCloseQuery);
+    KIVO_PROP_FIELD(OnCreate);
+    KIVO_PROP_FIELD(OnDeactivate);
+    KIVO_PROP_FIELD(OnDestroy);
+    KIVO_PROP_FIELD(OnHide);
+    KIVO_PROP_FIELD(OnShow);
 KIVO_END_CLASS
 
 TCustomForm::TCustomForm(TComponent* AOwner) : TScrollingWinControl(AOwner, new QWidget(nullptr, Qt::Window)) {
@@ -633,9 +633,9 @@ TForm* TForm::CreateNew(TComponent* AOwner) {
 }
 
 KIVO_BEGIN_CLASS(TCustomFrame, "Vcl.Forms")
-    c.Prop("Color", &TCustomFrame::Color, &TCustomFrame::SetColor).Default(clBtnFace);
-    c.Prop("ParentBackground", &TCustomFrame::ParentBackground, &TCustomFrame::SetParentBackground).Default(1);
-    c.Prop("ParentColor", &TCustomFrame::ParentColor, &TCustomFrame::SetParentColor).Default(0);
+    KIVO_PROP(Color).Default(clBtnFace);
+    KIVO_PROP(ParentBackground).Default(true);
+    KIVO_PROP(ParentColor).Default(false);
 KIVO_END_CLASS
 
 TCustomFrame::TCustomFrame(TComponent* AOwner) : TScrollingWinControl(AOwner) {

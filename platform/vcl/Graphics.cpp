@@ -51,15 +51,15 @@ const TTypeInfo* FontCharsetTypeInfo() {
 KIVO_IMPLEMENT_CLASS(TGraphicsObject, "Vcl.Graphics")
 
 KIVO_BEGIN_CLASS(TFont, "Vcl.Graphics")
-    c.Prop("Charset", &TFont::Charset, &TFont::SetCharset).Default(DEFAULT_CHARSET).Type(FontCharsetTypeInfo());
-    c.Prop("Color", &TFont::Color, &TFont::SetColor).Default(clWindowText);
-    c.Prop("Height", &TFont::Height, &TFont::SetHeight);
-    c.Prop("Name", &TFont::Name, &TFont::SetName);
-    c.Prop("Orientation", &TFont::Orientation, &TFont::SetOrientation).Default(0);
-    c.Prop("Pitch", &TFont::Pitch, &TFont::SetPitch).Default(fpDefault);
-    c.Prop("Quality", &TFont::Quality, &TFont::SetQuality).Default(fqDefault);
-    c.Prop("Size", &TFont::Size, &TFont::SetSize).Stored(false);
-    c.Prop("Style", &TFont::Style, &TFont::SetStyle).Default(0);
+    KIVO_PROP(Charset).Default(DEFAULT_CHARSET).Type(FontCharsetTypeInfo());
+    KIVO_PROP(Color).Default(clWindowText);
+    KIVO_PROP(Height);
+    KIVO_PROP(Name);
+    KIVO_PROP(Orientation).Default(0);
+    KIVO_PROP(Pitch).Default(fpDefault);
+    KIVO_PROP(Quality).Default(fqDefault);
+    KIVO_PROP(Size).Stored(false);
+    KIVO_PROP(Style).Default(0);
 KIVO_END_CLASS
 
 TFont::TFont() = default;
@@ -113,8 +113,8 @@ void TFont::SetSize(int AValue) {
 }
 
 KIVO_BEGIN_CLASS(TBrush, "Vcl.Graphics")
-    c.Prop("Color", &TBrush::Color, &TBrush::SetColor).Default(clWhite);
-    c.Prop("Style", &TBrush::Style, &TBrush::SetStyle).Default(bsSolid);
+    KIVO_PROP(Color).Default(clWhite);
+    KIVO_PROP(Style).Default(bsSolid);
 KIVO_END_CLASS
 
 void TBrush::Assign(TPersistent* ASource) {
@@ -131,9 +131,9 @@ KIVO_SETTER(TBrush, Color, TColor, FColor)
 KIVO_SETTER(TBrush, Style, TBrushStyle, FStyle)
 
 KIVO_BEGIN_CLASS(TPen, "Vcl.Graphics")
-    c.Prop("Color", &TPen::Color, &TPen::SetColor).Default(clBlack);
-    c.Prop("Style", &TPen::Style, &TPen::SetStyle).Default(psSolid);
-    c.Prop("Width", &TPen::Width, &TPen::SetWidth).Default(1);
+    KIVO_PROP(Color).Default(clBlack);
+    KIVO_PROP(Style).Default(psSolid);
+    KIVO_PROP(Width).Default(1);
 KIVO_END_CLASS
 
 void TPen::Assign(TPersistent* ASource) {
@@ -267,9 +267,9 @@ void TCanvas::SetPixel(int X, int Y, TColor AColor) {
 // [SECTION] TGraphic
 
 KIVO_BEGIN_CLASS(TGraphic, "Vcl.Graphics")
-    c.Prop("Height", &TGraphic::Height, &TGraphic::SetHeight);
-    c.Prop("Transparent", &TGraphic::Transparent, &TGraphic::SetTransparent).Default(0);
-    c.Prop("Width", &TGraphic::Width, &TGraphic::SetWidth);
+    KIVO_PROP(Height);
+    KIVO_PROP(Transparent).Default(false);
+    KIVO_PROP(Width);
 KIVO_END_CLASS
 
 TGraphic::TGraphic() : FImage(std::make_unique<QImage>()) {}
@@ -358,7 +358,7 @@ void TGraphic::WritePng(TStream* AStream, int ACompressionLevel) const {
 // [SECTION] TBitmap and TPngImage
 
 KIVO_BEGIN_CLASS(TBitmap, "Vcl.Graphics")
-    c.Prop("PixelFormat", &TBitmap::PixelFormat, &TBitmap::SetPixelFormat).Default(pf32bit);
+    KIVO_PROP(PixelFormat).Default(pf32bit);
 KIVO_END_CLASS
 
 TBitmap::TBitmap() : FCanvas(std::make_unique<TCanvas>([this] { return &Image(); })) {}
@@ -393,7 +393,7 @@ bool TBitmap::SamePixels(const TBitmap& AOther) const {
 void TBitmap::SaveToStream(TStream* AStream) const { WritePng(AStream, 1); }
 
 KIVO_BEGIN_CLASS(TPngImage, "Vcl.Imaging.pngimage")
-    c.Prop("CompressionLevel", &TPngImage::CompressionLevel, &TPngImage::SetCompressionLevel).Default(6);
+    KIVO_PROP(CompressionLevel).Default(6);
 KIVO_END_CLASS
 
 void TPngImage::SaveToStream(TStream* AStream) const { WritePng(AStream, FCompressionLevel); }

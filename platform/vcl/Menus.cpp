@@ -75,18 +75,18 @@ TShortCut TextToShortCut(std::string_view AText) {
 // [SECTION] TMenuItem
 
 KIVO_BEGIN_CLASS(TMenuItem, "Vcl.Menus")
-    c.Prop("Action", &TMenuItem::Action, &TMenuItem::SetAction);
-    c.Prop("AutoCheck", &TMenuItem::AutoCheck, &TMenuItem::SetAutoCheck).Default(0);
-    c.Prop("Caption", &TMenuItem::Caption, &TMenuItem::SetCaption);
-    c.Prop("Checked", &TMenuItem::Checked, &TMenuItem::SetChecked).Default(0);
-    c.Prop("Enabled", &TMenuItem::Enabled, &TMenuItem::SetEnabled).Default(1);
-    c.Prop("GroupIndex", &TMenuItem::GroupIndex, &TMenuItem::SetGroupIndex).Default(0);
-    c.Prop("Hint", &TMenuItem::Hint, &TMenuItem::SetHint);
-    c.Prop("ImageIndex", &TMenuItem::ImageIndex, &TMenuItem::SetImageIndex).Default(-1);
-    c.Prop("RadioItem", &TMenuItem::RadioItem, &TMenuItem::SetRadioItem).Default(0);
-    c.Prop("ShortCut", &TMenuItem::ShortCut, &TMenuItem::SetShortCut).Default(0).Type(ShortCutTypeInfo());
-    c.Prop("Visible", &TMenuItem::Visible, &TMenuItem::SetVisible).Default(1);
-    c.Prop("OnClick", &TMenuItem::OnClick);
+    KIVO_PROP(Action);
+    KIVO_PROP(AutoCheck).Default(false);
+    KIVO_PROP(Caption);
+    KIVO_PROP(Checked).Default(false);
+    KIVO_PROP(Enabled).Default(true);
+    KIVO_PROP(GroupIndex).Default(0);
+    KIVO_PROP(Hint);
+    KIVO_PROP(ImageIndex).Default(-1);
+    KIVO_PROP(RadioItem).Default(false);
+    KIVO_PROP(ShortCut).Default(0).Type(ShortCutTypeInfo());
+    KIVO_PROP(Visible).Default(true);
+    KIVO_PROP_FIELD(OnClick);
 KIVO_END_CLASS
 
 TMenuItem::TMenuItem(TComponent* AOwner) : TComponent(AOwner) {}
@@ -224,10 +224,10 @@ void TMenu::GetChildren(const std::function<void(TComponent*)>& AProc, TComponen
 }
 
 KIVO_BEGIN_CLASS(TPopupMenu, "Vcl.Menus")
-    c.Prop("Alignment", &TPopupMenu::Alignment, &TPopupMenu::SetAlignment).Default(paLeft);
-    c.Prop("AutoPopup", &TPopupMenu::AutoPopup, &TPopupMenu::SetAutoPopup).Default(1);
-    c.Prop("OnClose", &TPopupMenu::OnClose);
-    c.Prop("OnPopup", &TPopupMenu::OnPopup);
+    KIVO_PROP(Alignment).Default(paLeft);
+    KIVO_PROP(AutoPopup).Default(true);
+    KIVO_PROP_FIELD(OnClose);
+    KIVO_PROP_FIELD(OnPopup);
 KIVO_END_CLASS
 
 TPopupMenu::TPopupMenu(TComponent* AOwner) : TMenu(AOwner) {}

@@ -56,16 +56,15 @@ std::string FromEditorText(const QString& AText, const std::string& ALineBreak =
 // [SECTION] TCustomLabel
 
 KIVO_BEGIN_CLASS(TCustomLabel, "Vcl.StdCtrls")
-    c.Prop("Alignment", &TCustomLabel::Alignment, &TCustomLabel::SetAlignment).Default(taLeftJustify);
-    c.Prop("AutoSize", &TCustomLabel::AutoSize, &TCustomLabel::SetAutoSize).Default(1);
-    c.Prop("Caption", &TCustomLabel::Caption, &TCustomLabel::SetCaption);
-    c.Prop("Color", &TCustomLabel::Color, &TCustomLabel::SetColor)
-        .StoredIf<TCustomLabel>([](const TCustomLabel& o) { return !o.ParentColor(); });
-    c.Prop("Layout", &TCustomLabel::Layout, &TCustomLabel::SetLayout).Default(tlTop);
-    c.Prop("ParentColor", &TCustomLabel::ParentColor, &TCustomLabel::SetParentColor).Default(1);
-    c.Prop("ShowAccelChar", &TCustomLabel::ShowAccelChar, &TCustomLabel::SetShowAccelChar).Default(1);
-    c.Prop("Transparent", &TCustomLabel::Transparent, &TCustomLabel::SetTransparent).Default(1);
-    c.Prop("WordWrap", &TCustomLabel::WordWrap, &TCustomLabel::SetWordWrap).Default(0);
+    KIVO_PROP(Alignment).Default(taLeftJustify);
+    KIVO_PROP(AutoSize).Default(true);
+    KIVO_PROP(Caption);
+    KIVO_PROP(Color).StoredIf<ThisClass>([](const ThisClass& o) { return !o.ParentColor(); });
+    KIVO_PROP(Layout).Default(tlTop);
+    KIVO_PROP(ParentColor).Default(true);
+    KIVO_PROP(ShowAccelChar).Default(true);
+    KIVO_PROP(Transparent).Default(true);
+    KIVO_PROP(WordWrap).Default(false);
 KIVO_END_CLASS
 
 KIVO_IMPLEMENT_CLASS(TLabel, "Vcl.StdCtrls")
@@ -156,18 +155,19 @@ void TCustomLabel::SetShowAccelChar(bool AValue) {
 // [SECTION] TCustomEdit
 
 KIVO_BEGIN_CLASS(TCustomEdit, "Vcl.StdCtrls")
-    c.Prop("Alignment", &TCustomEdit::Alignment, &TCustomEdit::SetAlignment).Default(taLeftJustify);
-    c.Prop("AutoSize", &TCustomEdit::AutoSize, &TCustomEdit::SetAutoSize).Default(1);
-    c.Prop("BorderStyle", &TCustomEdit::BorderStyle, &TCustomEdit::SetBorderStyle).Default(bsSingle).Type(BorderStyleTypeInfo());
-    c.Prop("CharCase", &TCustomEdit::CharCase, &TCustomEdit::SetCharCase).Default(ecNormal);
-    c.Prop("Color", &TCustomEdit::Color, &TCustomEdit::SetColor).Default(clWindow);
-    c.Prop("MaxLength", &TCustomEdit::MaxLength, &TCustomEdit::SetMaxLength).Default(0);
-    c.Prop("ParentColor", &TCustomEdit::ParentColor, &TCustomEdit::SetParentColor).Default(0);
-    c.Prop("PasswordChar", &TCustomEdit::PasswordChar, &TCustomEdit::SetPasswordChar).Default(0);
-    c.Prop("ReadOnly", &TCustomEdit::ReadOnly, &TCustomEdit::SetReadOnly).Default(0);
-    c.Prop("Text", &TCustomEdit::Text, &TCustomEdit::SetText);
-    c.Prop("TextHint", &TCustomEdit::TextHint, &TCustomEdit::SetTextHint);
-    c.Prop("OnChange", &TCustomEdit::OnChange);
+    c.Default("TabStop", true);
+    KIVO_PROP(Alignment).Default(taLeftJustify);
+    KIVO_PROP(AutoSize).Default(true);
+    KIVO_PROP(BorderStyle).Default(bsSingle).Type(BorderStyleTypeInfo());
+    KIVO_PROP(CharCase).Default(ecNormal);
+    KIVO_PROP(Color).Default(clWindow);
+    KIVO_PROP(MaxLength).Default(0);
+    KIVO_PROP(ParentColor).Default(false);
+    KIVO_PROP(PasswordChar).Default(0);
+    KIVO_PROP(ReadOnly).Default(false);
+    KIVO_PROP(Text);
+    KIVO_PROP(TextHint);
+    KIVO_PROP_FIELD(OnChange);
 KIVO_END_CLASS
 
 KIVO_IMPLEMENT_CLASS(TEdit, "Vcl.StdCtrls")
@@ -361,12 +361,13 @@ void TMemoStrings::SetText(std::string_view AText) { FMemo->Editor()->setPlainTe
 void TMemoStrings::SetUpdateState(bool AUpdating) { FMemo->Editor()->setUpdatesEnabled(!AUpdating); }
 
 KIVO_BEGIN_CLASS(TCustomMemo, "Vcl.StdCtrls")
-    c.Prop("Lines", &TCustomMemo::Lines, &TCustomMemo::SetLines);
-    c.Prop("ScrollBars", &TCustomMemo::ScrollBars, &TCustomMemo::SetScrollBars).Default(ssNone);
-    c.Prop("Text", &TCustomMemo::Text, &TCustomMemo::SetText).Stored(false);
-    c.Prop("WantReturns", &TCustomMemo::WantReturns, &TCustomMemo::SetWantReturns).Default(1);
-    c.Prop("WantTabs", &TCustomMemo::WantTabs, &TCustomMemo::SetWantTabs).Default(0);
-    c.Prop("WordWrap", &TCustomMemo::WordWrap, &TCustomMemo::SetWordWrap).Default(1);
+    c.Default("AutoSize", false);
+    KIVO_PROP(Lines);
+    KIVO_PROP(ScrollBars).Default(ssNone);
+    KIVO_PROP(Text).Stored(false);
+    KIVO_PROP(WantReturns).Default(true);
+    KIVO_PROP(WantTabs).Default(false);
+    KIVO_PROP(WordWrap).Default(true);
 KIVO_END_CLASS
 
 KIVO_IMPLEMENT_CLASS(TMemo, "Vcl.StdCtrls")
@@ -465,18 +466,20 @@ void TCustomMemo::SetSelText(const std::string& AValue) { Editor()->textCursor()
 
 // [SECTION] TButton
 
-KIVO_IMPLEMENT_CLASS(TButtonControl, "Vcl.StdCtrls")
+KIVO_BEGIN_CLASS(TButtonControl, "Vcl.StdCtrls")
+    c.Default("TabStop", true);
+KIVO_END_CLASS
 
 TButtonControl::TButtonControl(TComponent* AOwner, QWidget* AWidget) : TWinControl(AOwner, AWidget) {
     SetTabStop(true);
 }
 
 KIVO_BEGIN_CLASS(TButton, "Vcl.StdCtrls")
-    c.Prop("Action", &TButton::Action, &TButton::SetAction);
-    c.Prop("Cancel", &TButton::Cancel, &TButton::SetCancel).Default(0);
-    c.Prop("Caption", &TButton::Caption, &TButton::SetCaption);
-    c.Prop("Default", &TButton::Default, &TButton::SetDefault).Default(0);
-    c.Prop("ModalResult", &TButton::ModalResult, &TButton::SetModalResult).Default(0);
+    KIVO_PROP(Action);
+    KIVO_PROP(Cancel).Default(false);
+    KIVO_PROP(Caption);
+    KIVO_PROP(Default).Default(false);
+    KIVO_PROP(ModalResult).Default(0);
 KIVO_END_CLASS
 
 TButton::TButton(TComponent* AOwner) : TButtonControl(AOwner, new QPushButton) {
@@ -505,12 +508,12 @@ void TButton::Click() {
 // [SECTION] TCustomCheckBox
 
 KIVO_BEGIN_CLASS(TCustomCheckBox, "Vcl.StdCtrls")
-    c.Prop("Action", &TCustomCheckBox::Action, &TCustomCheckBox::SetAction);
-    c.Prop("Alignment", &TCustomCheckBox::Alignment, &TCustomCheckBox::SetAlignment).Default(taRightJustify);
-    c.Prop("AllowGrayed", &TCustomCheckBox::AllowGrayed, &TCustomCheckBox::SetAllowGrayed).Default(0);
-    c.Prop("Caption", &TCustomCheckBox::Caption, &TCustomCheckBox::SetCaption);
-    c.Prop("Checked", &TCustomCheckBox::Checked, &TCustomCheckBox::SetChecked).Stored(false);
-    c.Prop("State", &TCustomCheckBox::State, &TCustomCheckBox::SetState).Default(cbUnchecked);
+    KIVO_PROP(Action);
+    KIVO_PROP(Alignment).Default(taRightJustify);
+    KIVO_PROP(AllowGrayed).Default(false);
+    KIVO_PROP(Caption);
+    KIVO_PROP(Checked).Stored(false);
+    KIVO_PROP(State).Default(cbUnchecked);
 KIVO_END_CLASS
 
 KIVO_IMPLEMENT_CLASS(TCheckBox, "Vcl.StdCtrls")
@@ -606,13 +609,14 @@ void TListBoxStrings::Delete(int AIndex) {
 void TListBoxStrings::Clear() { FListBox->List()->clear(); }
 
 KIVO_BEGIN_CLASS(TCustomListBox, "Vcl.StdCtrls")
-    c.Prop("Color", &TCustomListBox::Color, &TCustomListBox::SetColor).Default(clWindow);
-    c.Prop("ItemHeight", &TCustomListBox::ItemHeight, &TCustomListBox::SetItemHeight);
-    c.Prop("Items", &TCustomListBox::Items, &TCustomListBox::SetItems);
-    c.Prop("MultiSelect", &TCustomListBox::MultiSelect, &TCustomListBox::SetMultiSelect).Default(0);
-    c.Prop("ParentColor", &TCustomListBox::ParentColor, &TCustomListBox::SetParentColor).Default(0);
-    c.Prop("Sorted", &TCustomListBox::Sorted, &TCustomListBox::SetSorted).Default(0);
-    c.Prop("Style", &TCustomListBox::Style, &TCustomListBox::SetStyle).Default(lbStandard);
+    c.Default("TabStop", true);
+    KIVO_PROP(Color).Default(clWindow);
+    KIVO_PROP(ItemHeight);
+    KIVO_PROP(Items);
+    KIVO_PROP(MultiSelect).Default(false);
+    KIVO_PROP(ParentColor).Default(false);
+    KIVO_PROP(Sorted).Default(false);
+    KIVO_PROP(Style).Default(lbStandard);
 KIVO_END_CLASS
 
 KIVO_IMPLEMENT_CLASS(TListBox, "Vcl.StdCtrls")

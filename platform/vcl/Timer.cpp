@@ -5,9 +5,9 @@
 #include "vcl/Application.h"
 
 KIVO_BEGIN_CLASS(TTimer, "Vcl.ExtCtrls")
-    c.Prop("Enabled", &TTimer::Enabled, &TTimer::SetEnabled).Default(1);
-    c.Prop("Interval", &TTimer::Interval, &TTimer::SetInterval).Default(1000);
-    c.Prop("OnTimer", &TTimer::OnTimer);
+    KIVO_PROP(Enabled).Default(true);
+    KIVO_PROP(Interval).Default(1000);
+    KIVO_PROP_FIELD(OnTimer);
 KIVO_END_CLASS
 
 TTimer::TTimer(TComponent* AOwner) : TComponent(AOwner), FTimer(std::make_unique<QTimer>()) {

@@ -146,12 +146,6 @@ protected:
         for (const TWeakRef<TComponent>& c : FForms)
             if (TComponent* alive = c.Get()) delete alive;
     }
-    template <class T>
-    static T* Find(TComponent* AOwner, const std::string& APath) {
-        TComponent* c = AOwner;
-        for (const std::string& name : SplitString(APath, '.')) c = c ? c->FindComponent(name) : nullptr;
-        return dynamic_cast<T*>(c);
-    }
     std::vector<TWeakRef<TComponent>> FForms;
 };
 

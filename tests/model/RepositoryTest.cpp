@@ -128,7 +128,7 @@ public:
 protected:
     void DoTransform() override {
         for (const char* caption : {"App Comps", "Screen Info", "App Info"})
-            FRepoComponent->ToolMove(FRepoComponent->ToolAdd(new TTestTool(FRepoComponent, caption)), 0);
+            FRepoComponent->ToolMove(FRepoComponent->ToolAdd(std::make_unique<TTestTool>(FRepoComponent, caption)), 0);
     }
 };
 // One tool on every item.
@@ -138,7 +138,7 @@ public:
     TTxTestObject() : TNVSTransformBase(TObject::ClassInfo()) {}
 
 protected:
-    void DoTransform() override { FRepoComponent->ToolAdd(new TTestTool(FRepoComponent, "Object Plus")); }
+    void DoTransform() override { FRepoComponent->ToolAdd(std::make_unique<TTestTool>(FRepoComponent, "Object Plus")); }
 };
 // Fails on every item of its class.
 class TTxTestFailing : public TNVSTransformBase {
@@ -157,8 +157,8 @@ public:
 
 protected:
     void DoTransform() override {
-        FRepoComponent->ToolAdd(new TTestTool(FRepoComponent, "Query"));
-        FRepoComponent->ToolAdd(new TTestTool(FRepoComponent, "Browse"));
+        FRepoComponent->ToolAdd(std::make_unique<TTestTool>(FRepoComponent, "Query"));
+        FRepoComponent->ToolAdd(std::make_unique<TTestTool>(FRepoComponent, "Browse"));
     }
 };
 // The grid tool, and the fields in a folder: field items moved out of the data set's children,
@@ -170,7 +170,7 @@ public:
 
 protected:
     void DoTransform() override {
-        FRepoComponent->ToolAdd(new TTestTool(FRepoComponent, "DataSet Grid"));
+        FRepoComponent->ToolAdd(std::make_unique<TTestTool>(FRepoComponent, "DataSet Grid"));
         auto* dataSet = static_cast<TDataSet*>(FRepoComponent->AppComponent());
         const int count = dataSet->FieldCount();
         if (count == 0) return;
@@ -185,13 +185,11 @@ protected:
                 item = *child;
                 children.erase(child);
             } else {
-                item = new TNVSupportRepoCompRef(field);
-                if (!FRepoRoot->AddFolderChild(item)) {
-                    delete item;
-                    continue;
-                }
+                auto made = std::make_unique<TNVSupportRepoCompRef>(field);
+                item = made.get();
+                if (!FRepoRoot->AddFolderChild(std::move(made))) continue;  // refused: freed
             }
-            item->ToolAdd(new TTestTool(item, "Object Plus"));
+            item->ToolAdd(std::make_unique<TTestTool>(item, "Object Plus"));
             folder->AddChild(item);
         }
     }
@@ -229,7 +227,6 @@ KIVO_IMPLEMENT_CLASS(TOddRoot, "Test.Repository")
 class RepositoryTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        RegisterDataClasses();
         RegisterClasses({TfrmRepo::ClassInfo(), TdmRepo::ClassInfo()});
         RegisterFormText("TfrmRepo", FormText);
         RegisterFormText("TdmRepo", ModuleText);
@@ -263,8 +260,8 @@ protected:
     }
 
     void RegisterStandardTransforms() {
-        PluginRegistry()->AddTransform(new TTxTestApplication);
-        PluginRegistry()->AddTransform(new TTxTestObject);
+        PluginRegistry()->AddTransform(std::make_unique<TTxTestApplication>());
+        PluginRegistry()->AddTransform(std::make_unique<TTxTestObject>());
     }
     TNVSRepository& Build() {
         FRepository = std::make_unique<TNVSRepository>();
@@ -384,11 +381,11 @@ TEST_F(RepositoryTest, EveryTransformReachesEveryItemOnceGeneralClassesFirst) {
 
 // The system's order of registration: application, object, connection, FireDAC data set, data set.
 TEST_F(RepositoryTest, DataSetsGetObjectPlusFirstThenTheGridAndTheirFolders) {
-    PluginRegistry()->AddTransform(new TTxTestApplication);
-    PluginRegistry()->AddTransform(new TTxTestObject);
-    PluginRegistry()->AddTransform(new TTxTestFDConnection);
-    PluginRegistry()->AddTransform(new TTxTestFDDataSet);
-    PluginRegistry()->AddTransform(new TTxTestDataSet);
+    PluginRegistry()->AddTransform(std::make_unique<TTxTestApplication>());
+    PluginRegistry()->AddTransform(std::make_unique<TTxTestObject>());
+    PluginRegistry()->AddTransform(std::make_unique<TTxTestFDConnection>());
+    PluginRegistry()->AddTransform(std::make_unique<TTxTestFDDataSet>());
+    PluginRegistry()->AddTransform(std::make_unique<TTxTestDataSet>());
     auto* query = dynamic_cast<TFDQuery*>(FModule->FindComponent("qryRepo"));
     ASSERT_NE(query, nullptr);
     query->Open();  // default fields: no components of the module
@@ -505,8 +502,8 @@ TEST_F(RepositoryTest, ReloadRepositoryRebuildsEveryRoot) {
 }
 
 TEST_F(RepositoryTest, FailingTransformIsLoggedOncePerItemOfItsClass) {
-    PluginRegistry()->AddTransform(new TTxTestObject);
-    PluginRegistry()->AddTransform(new TTxTestFailing(TButton::ClassInfo()));
+    PluginRegistry()->AddTransform(std::make_unique<TTxTestObject>());
+    PluginRegistry()->AddTransform(std::make_unique<TTxTestFailing>(TButton::ClassInfo()));
     TLogCapture log;
     TNVSRepository& repo = Build();
     EXPECT_EQ(log.Count("Transform for TButtonFailed"), 2);  // btnOne and btnTwo

@@ -280,27 +280,45 @@ TEST(RepoRootTest, FailureOfOneItemIsLoggedAndTheOthersGoOn) {
     EXPECT_EQ(root.FindItem(t.Frame->GetHashCode())->ItemCount(), 0);
 }
 
-TEST(RepoRootTest, AddFolderChild) {
+// An item that counts how often it is freed.
+class TCountedItem : public TNVSupportRepoItem {
+    KIVO_CLASS(TCountedItem, TNVSupportRepoItem)
+public:
+    TCountedItem(TComponent* AComponent, int* AFreed) : TNVSupportRepoItem(AComponent), FFreed(AFreed) {}
+    ~TCountedItem() override { ++*FFreed; }
+
+private:
+    int* FFreed;
+};
+KIVO_IMPLEMENT_CLASS(TCountedItem, "Test.Items")
+
+TEST(RepoRootTest, AddFolderChildOwnsWhatItTakesAndFreesWhatItRefuses) {
     TSampleTree t;
-    TTestRoot root(t.Form);
     auto outsider = std::make_unique<TTestPlain>(nullptr, "fldOutside");
-    const int before = root.HashCount();
+    int freed = 0;
+    {
+        TTestRoot root(t.Form);
+        const int before = root.HashCount();
+        auto item = std::make_unique<TCountedItem>(outsider.get(), &freed);
+        const TNVSupportRepoCompRef* added = item.get();
+        EXPECT_TRUE(root.AddFolderChild(std::move(item)));
+        EXPECT_EQ(root.FindItem(outsider->GetHashCode()), added);
 
-    auto* item = new TNVSupportRepoItem(outsider.get());
-    EXPECT_TRUE(root.AddFolderChild(item));
-    EXPECT_EQ(root.FindItem(outsider->GetHashCode()), item);  // owned by the root from now on
+        // Refused: a second item for the same component, and one for a component the root has.
+        EXPECT_FALSE(root.AddFolderChild(std::make_unique<TCountedItem>(outsider.get(), &freed)));
+        EXPECT_FALSE(root.AddFolderChild(std::make_unique<TCountedItem>(t.Button, &freed)));
+        EXPECT_EQ(freed, 2) << "a refused item is freed at once, and only once";
+        EXPECT_EQ(root.HashCount(), before + 1);
+        EXPECT_EQ(root.FindItem(outsider->GetHashCode()), added);
+        EXPECT_EQ(root.FindItem(t.Button->GetHashCode())->AppComponent(), t.Button);
 
-    TNVSupportRepoItem again(outsider.get());
-    EXPECT_FALSE(root.AddFolderChild(&again));
-    TNVSupportRepoItem known(t.Button);
-    EXPECT_FALSE(root.AddFolderChild(&known));
-    EXPECT_EQ(root.HashCount(), before + 1);
-    EXPECT_EQ(root.FindItem(t.Button->GetHashCode())->AppComponent(), t.Button);
-
-    TLogCapture log;
-    EXPECT_FALSE(root.AddFolderChild(nullptr));
-    EXPECT_EQ(log.StartingWith("Failed trying to add folder child ").size(), 1u);
-    EXPECT_EQ(root.HashCount(), before + 1);
+        TLogCapture log;
+        EXPECT_FALSE(root.AddFolderChild(nullptr));
+        EXPECT_EQ(log.StartingWith("Failed trying to add folder child ").size(), 1u);
+        EXPECT_EQ(root.HashCount(), before + 1);
+        EXPECT_EQ(freed, 2);
+    }
+    EXPECT_EQ(freed, 3) << "the root frees the item it took";
 }
 
 // A descriptor that notes what its item still shows while the item frees it.
@@ -320,9 +338,10 @@ TEST(RepoItemTest, ToolsAreOwnedAndFreedFirst) {
     std::string seen;
     {
         TNVSupportRepoItem item(t.Button);
-        auto* first = new TRecordingTool(&item, &seen);
-        EXPECT_EQ(item.ToolAdd(first), 0);
-        EXPECT_EQ(item.ToolAdd(new TRecordingTool(&item, &seen)), 1);
+        auto tool = std::make_unique<TRecordingTool>(&item, &seen);
+        TRecordingTool* first = tool.get();
+        EXPECT_EQ(item.ToolAdd(std::move(tool)), 0);
+        EXPECT_EQ(item.ToolAdd(std::make_unique<TRecordingTool>(&item, &seen)), 1);
         EXPECT_EQ(item.Tools().front(), first);
         EXPECT_EQ(first->RefComp(), &item);
         EXPECT_EQ(first->AppComponent(), t.Button);
@@ -350,7 +369,7 @@ protected:
         ++Runs;
         SeenItem = FRepoComponent;
         SeenRoot = FRepoRoot;
-        FRepoComponent->ToolAdd(new TNVSInspectToolBase(FRepoComponent));
+        FRepoComponent->ToolAdd(std::make_unique<TNVSInspectToolBase>(FRepoComponent));
         AddRepoLabel("Folder");
         if (Fail) throw EConvertError("bad value");
     }

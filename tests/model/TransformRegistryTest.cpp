@@ -63,7 +63,7 @@ protected:
         // Whatever an earlier test left behind goes to a cache that is dropped at once.
         TNVKIVOTransformClasses drain;
     }
-    void Register(TClass AClass, const std::string& ATag) { PluginRegistry()->AddTransform(new TTxTagged(AClass, ATag)); }
+    void Register(TClass AClass, const std::string& ATag) { PluginRegistry()->AddTransform(std::make_unique<TTxTagged>(AClass, ATag)); }
 };
 
 TEST_F(TransformRegistryTest, DiscoveryTakesEveryTransformOutOfThePluginRegistry) {
@@ -188,9 +188,9 @@ TEST_F(TransformRegistryTest, CacheAnswersOncePerClass) {
 
 TEST(TransformRegistryUnitTest, RegistryGroupsByClass) {
     TNVKIVOTransformRegistry registry;
-    registry.AddTransform(new TTxTagged(TTestBase::ClassInfo(), "b1"));
-    registry.AddTransform(new TTxTagged(TTestLeaf::ClassInfo(), "l1"));
-    registry.AddTransform(new TTxTagged(TTestBase::ClassInfo(), "b2"));
+    registry.AddTransform(std::make_unique<TTxTagged>(TTestBase::ClassInfo(), "b1"));
+    registry.AddTransform(std::make_unique<TTxTagged>(TTestLeaf::ClassInfo(), "l1"));
+    registry.AddTransform(std::make_unique<TTxTagged>(TTestBase::ClassInfo(), "b2"));
     EXPECT_EQ(registry.TransformCount(), 2);
 
     std::unique_ptr<TNVKIVOClassTransforms> list;
@@ -218,7 +218,7 @@ TEST(TransformRegistryUnitTest, DiscoveryWithoutAPluginRegistryFails) {
 TEST(PluginRegistryTest, OwnsItsTransformsUntilTheyAreTakenOut) {
     const size_t liveBefore = ObjectRegistry::LiveCount();
     auto plugins = std::make_shared<TSentroPlugins>();
-    plugins->AddTransform(new TTxTagged(TObject::ClassInfo(), "x"));
+    plugins->AddTransform(std::make_unique<TTxTagged>(TObject::ClassInfo(), "x"));
     EXPECT_EQ(&plugins->Transforms(), &plugins->Transforms());  // the list itself
     EXPECT_EQ(plugins->Transforms().size(), 1u);
     EXPECT_THROW(plugins->AddTransform(nullptr), EArgumentException);

@@ -53,16 +53,16 @@ struct TRecording {
             auto pair = std::make_unique<TNVSSessionScreenDiff>(name);
             pair->SetBeforeGuid(before);
             pair->SetAfterGuid(after);
-            step->ScreenDiffs()->Add(pair.release());
+            step->ScreenDiffs()->Add(std::move(pair));
         }
         TNVSSessionStepInspector* added = step.get();
-        ASession.StepAdd(step.release());
+        ASession.StepAdd(std::move(step));
         return added;
     }
     void AddPair(TNVSSession& ASession, const std::string& AName, const TBitmap* ABefore, const TBitmap* AAfter) {
         TGUID before = ABefore ? TGUID::NewGuid() : TGUID{}, after = AAfter ? TGUID::NewGuid() : TGUID{};
-        if (ABefore) ASession.AddBitmap(Stored(*ABefore).release(), before);
-        if (AAfter) ASession.AddBitmap(Stored(*AAfter).release(), after);
+        if (ABefore) ASession.AddBitmap(Stored(*ABefore), before);
+        if (AAfter) ASession.AddBitmap(Stored(*AAfter), after);
         Pairs.push_back({AName, before, after});
     }
     struct TPair {

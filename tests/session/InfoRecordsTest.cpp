@@ -41,7 +41,7 @@ private:
 }  // namespace
 
 KIVO_BEGIN_CLASS(TFailingInfo, "Tests.Session")
-    c.Prop("Broken", [](const TFailingInfo&) -> std::string { throw EInvalidOperation("cannot read"); }, nullptr);
+    c.ReadOnly("Broken", [](const TFailingInfo&) -> std::string { throw EInvalidOperation("cannot read"); });
 KIVO_END_CLASS
 
 using InfoRecords = SessionFixture;

@@ -154,10 +154,10 @@ protected:
         session.AppInfo()->AppPath = "/opt/app/<bin>&\"x\"";
         session.SaveAppInfo();
         session.AddStep("<script>alert(\"step\")</script> & more", false);
-        session.AddScreenShot("frmMain", Stored(*before).release(), true, "<b>shot</b>");
+        session.AddScreenShot("frmMain", Stored(*before), true, "<b>shot</b>");
         auto bookmark = std::make_unique<TNVSSessionBookmark>("Saved <i>here</i>");
         bookmark->SetLevel(sblWarn);
-        session.AddBookmark(bookmark.release());
+        session.AddBookmark(std::move(bookmark));
         TRecording recording;
         recording.AddPair(session, "frmMain", before.get(), after.get());
         recording.AddPair(session, "Second <screen>", before.get(), before.get());
@@ -172,10 +172,10 @@ protected:
         auto tree = std::make_unique<TNVSSessionStepInfoTree>("Tree exported", "json");
         TStringStream json("{\"a\":\"</pre><script>x</script>\"}");
         session.AddInfoStream(&json, tree->InfoStreamHeader());
-        session.StepAdd(tree.release());
+        session.StepAdd(std::move(tree));
         auto text = std::make_unique<TNVSSessionCompExport>("Component exported", false);
         text->SetTxtExport("object Label1: TLabel\n  Caption = '<script>'\nend");
-        session.StepAdd(text.release());
+        session.StepAdd(std::move(text));
         if (!AKeepLive.empty()) TFile::Copy(session.SessionPath(), AKeepLive, true);
         return FinishedPath(session.SessionPath());
     }

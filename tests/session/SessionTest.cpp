@@ -9,11 +9,11 @@
 
 namespace {
 
-TTMSFNCBitmap* Picture(unsigned ASeed, size_t ASize = 2000) {
+std::unique_ptr<TTMSFNCBitmap> Picture(unsigned ASeed, size_t ASize = 2000) {
     std::mt19937 rng(ASeed);
     TBytes data(ASize);
     for (auto& b : data) b = static_cast<uint8_t>(rng() % 7);  // compressible, like screenshots
-    return new TTMSFNCBitmap(std::move(data));
+    return std::make_unique<TTMSFNCBitmap>(std::move(data));
 }
 
 std::string Finished(const std::string& ALive) { return ALive.substr(0, ALive.size() - 9) + ".kivosess"; }
@@ -68,10 +68,11 @@ TEST_F(Session, StepOperations) {
     }
     EXPECT_EQ(session.Steps()->Count(), 2);
 
-    auto* mark = new TNVSSessionBookmark("mark");
+    auto mark = std::make_unique<TNVSSessionBookmark>("mark");
     mark->SetLevel(sblWarn);
-    session.AddBookmark(mark);
-    EXPECT_EQ(session.Steps()->Last(), mark);
+    const TNVSSessionBookmark* added = mark.get();
+    session.AddBookmark(std::move(mark));
+    EXPECT_EQ(session.Steps()->Last(), added);
 
     // The same stream header twice: one entry, true then false, one collision line.
     TNVSSessionStepInfoTree tree("Export", "json");
@@ -94,7 +95,7 @@ TEST_F(Session, BitmapCache) {
     session.AddBitmap(Picture(1), added);
     TZipFile::Repair(session.SessionPath());  // touches nothing: the archive is intact
     TTMSFNCBitmap* cached = session.BitmapByGuid(added);
-    EXPECT_EQ(cached->Data(), std::unique_ptr<TTMSFNCBitmap>(Picture(1))->Data());
+    EXPECT_EQ(cached->Data(), Picture(1)->Data());
     EXPECT_EQ(session.BitmapByGuid(added), cached);
 
     const TGUID absent = TGUID::NewGuid();
@@ -121,9 +122,7 @@ TEST_F(Session, SessionWithoutStore) {
     TNVSSessionInfoStreamHeader header;
     TStream* stream = nullptr;
     TNVStepDiffAnalysis* analysis = nullptr;
-    auto* step = new TNVSSessionStepLog("x", false);
-    EXPECT_THROW(session.StepAdd(step), ESessionNoStore);
-    delete step;  // refused: the caller keeps it
+    EXPECT_THROW(session.StepAdd(std::make_unique<TNVSSessionStepLog>("x", false)), ESessionNoStore);  // and freed
     EXPECT_THROW(session.AddStep("x", false), ESessionNoStore);
     EXPECT_THROW(session.AddBitmap(Picture(2), TGUID::NewGuid()), ESessionNoStore);
     EXPECT_THROW(session.AddScreenShot("F", Picture(3), false, ""), ESessionNoStore);
@@ -160,31 +159,32 @@ TEST_F(Session, LiveSessionIsReadBackEqual) {
             session.AddScreenShot("Form" + std::to_string(i), Picture(10 + i), true, "Session Started");
             check();
         }
-        auto* mark = new TNVSSessionBookmark("Look here \"ä\"");
+        auto mark = std::make_unique<TNVSSessionBookmark>("Look here \"ä\"");
         mark->SetLevel(sblError);
-        session.AddBookmark(mark);
+        session.AddBookmark(std::move(mark));
         check();
-        auto* tree = new TNVSSessionStepInfoTree("Export Plus : Button1", "json");
+        auto treeStep = std::make_unique<TNVSSessionStepInfoTree>("Export Plus : Button1", "json");
+        TNVSSessionStepInfoTree* tree = treeStep.get();
         TStringStream content("{\"$type\":\"TTMSFNCTreeView\",\"Nodes\":[]}");
         ASSERT_TRUE(session.AddInfoStream(&content, tree->InfoStreamHeader()));
         check();
-        session.StepAdd(tree);
+        session.StepAdd(std::move(treeStep));
         check();
-        auto* exp = new TNVSSessionCompExport("Export Button1", false);
+        auto exp = std::make_unique<TNVSSessionCompExport>("Export Button1", false);
         exp->SetTxtExport("object Button1: TButton\r\n  Caption = 'OK'\r\nend\r\n");
-        session.StepAdd(exp);
-        auto* change = new TNVSSessionStepInspector("Property changed", false);
+        session.StepAdd(std::move(exp));
+        auto change = std::make_unique<TNVSSessionStepInspector>("Property changed", false);
         change->SetPropertyName("Caption");
         change->SetPreviousValue("OK");
         change->SetPropertyValue("Cancel");
         change->SetCompPath("frmMain|Panel1|}TButton{");
-        auto* diff = new TNVSSessionScreenDiff("frmMain");
+        auto diff = std::make_unique<TNVSSessionScreenDiff>("frmMain");
         diff->SetBeforeGuid(TGUID::NewGuid());
         diff->SetAfterGuid(TGUID::NewGuid());
         session.AddBitmap(Picture(20), diff->BeforeGuid());
         session.AddBitmap(Picture(21), diff->AfterGuid());
-        change->ScreenDiffs()->Add(diff);
-        session.StepAdd(change);
+        change->ScreenDiffs()->Add(std::move(diff));
+        session.StepAdd(std::move(change));
         check();
 
         for (int i = 1; i < session.Steps()->Count(); ++i) stepJson.push_back(Json(session.Steps()->Items(i)));

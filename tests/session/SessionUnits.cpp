@@ -1,5 +1,5 @@
 // The units this executable's code expects to be initialized, in program order.
-#include "UnitEnvironment.h"
+#include "TestUnits.h"
 #include "model/VCL.NV.Logger.h"
 
-static const bool units = RegisterTestUnits({&VCL_NV_Logger_Unit});
+std::vector<const TUnitInit*> TestUnits() { return {&VCL_NV_Logger_Unit}; }

@@ -29,7 +29,7 @@ TEST_F(Steps, LogStepRecordIsExactWhateverTheDecimalSeparator) {
 
 TEST_F(Steps, EveryRecordHasItsKeysInArchiveOrder) {
     auto inspector = std::make_unique<TNVSSessionStepInspector>("m", false);
-    inspector->ScreenDiffs()->Add(new TNVSSessionScreenDiff("Main"));
+    inspector->ScreenDiffs()->Add(std::make_unique<TNVSSessionScreenDiff>("Main"));
     auto stream = std::make_unique<TNVSSessionStepInfoStream>("m", "json");
     const std::vector<std::string> base = {"$type", "DTS", "ID", "StepMessage", "SysGenerated"};
     struct {
@@ -66,10 +66,11 @@ TEST_F(Steps, RecordsReadBackIntoEqualSteps) {
     inspector->SetPreviousValue("Old");
     inspector->SetPropertyValue("Neü \"x\"");
     inspector->SetCompPath("Form1|Panel1|}TButton{");
-    auto* diff = new TNVSSessionScreenDiff("Main");
-    diff->SetBeforeGuid(TGUID::NewGuid());
-    diff->SetAfterGuid(TGUID::NewGuid());
-    inspector->ScreenDiffs()->Add(diff);
+    auto pair = std::make_unique<TNVSSessionScreenDiff>("Main");
+    pair->SetBeforeGuid(TGUID::NewGuid());
+    pair->SetAfterGuid(TGUID::NewGuid());
+    const TNVSSessionScreenDiff* diff = pair.get();
+    inspector->ScreenDiffs()->Add(std::move(pair));
     auto back = std::make_unique<TNVSSessionStepInspector>("", false);
     TTMSFNCPersistence::LoadSettingsFromString(back.get(), Json(inspector.get()));
     EXPECT_EQ(Json(back.get()), Json(inspector.get()));

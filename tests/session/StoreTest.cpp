@@ -12,11 +12,11 @@
 
 namespace {
 
-TTMSFNCBitmap* NoiseBitmap(size_t ASize, unsigned ASeed) {
+std::unique_ptr<TTMSFNCBitmap> NoiseBitmap(size_t ASize, unsigned ASeed) {
     std::mt19937 rng(ASeed);
     TBytes data(ASize);
     for (auto& b : data) b = static_cast<uint8_t>(rng());
-    return new TTMSFNCBitmap(std::move(data));
+    return std::make_unique<TTMSFNCBitmap>(std::move(data));
 }
 
 std::string Finished(const std::string& ALive) { return ALive.substr(0, ALive.size() - 9) + ".kivosess"; }
@@ -200,9 +200,9 @@ TEST_F(Store, RestoringStepsAndRecords) {
     ASSERT_EQ(lines->Count(), 6);
     TakeLog();
 
-    std::unique_ptr<TNVSSessionStepLog> first(store.StepFromGuid(lines->Items(0)));
+    std::unique_ptr<TNVSSessionStepLog> first = store.StepFromGuid(lines->Items(0));
     EXPECT_EQ(Json(first.get()), Json(&log)) << "found under the backslash name";
-    std::unique_ptr<TNVSSessionStepLog> second(store.StepFromGuid(lines->Items(1)));
+    std::unique_ptr<TNVSSessionStepLog> second = store.StepFromGuid(lines->Items(1));
     EXPECT_EQ(second->ClassName(), "TNVSSessionBookmark");
     EXPECT_EQ(Json(second.get()), Json(&mark));
     try {
@@ -214,17 +214,17 @@ TEST_F(Store, RestoringStepsAndRecords) {
     EXPECT_THROW(store.StepFromGuid(lines->Items(3)), ESessionStepFromStoreUnknown);
     EXPECT_EQ(TakeLog(), (std::vector<std::string>{"TNVSSessionStepBitmap not in Step from Guid", "TNoSuchStep not in Step from Guid"}));
 
-    std::unique_ptr<TNVSSessionStepLog> broken(store.StepFromGuid(lines->Items(4)));
+    std::unique_ptr<TNVSSessionStepLog> broken = store.StepFromGuid(lines->Items(4));
     EXPECT_FALSE(store.StepFromStream(lines->Items(4), broken.get()));
     EXPECT_EQ(TakeLog(), (std::vector<std::string>{"Json Load error", "Json Load error"}));
-    std::unique_ptr<TNVSSessionStepLog> missing(store.StepFromGuid(lines->Items(5)));
+    std::unique_ptr<TNVSSessionStepLog> missing = store.StepFromGuid(lines->Items(5));
     EXPECT_NE(missing->ID(), lines->Items(5)->ID()) << "keeps its constructor's values";
     EXPECT_EQ(TakeLog(), std::vector<std::string>{"stream error"});
 
-    std::unique_ptr<TTMSFNCBitmap> found(store.GetBitmap(image));
+    std::unique_ptr<TTMSFNCBitmap> found = store.GetBitmap(image);
     EXPECT_EQ(found->Data(), (TBytes{1, 2, 3})) << "entry names are matched without case";
     const TGUID absent = TGUID::NewGuid();
-    std::unique_ptr<TTMSFNCBitmap> empty(store.GetBitmap(absent));
+    std::unique_ptr<TTMSFNCBitmap> empty = store.GetBitmap(absent);
     EXPECT_TRUE(empty->IsEmpty());
     EXPECT_EQ(TakeLog(), std::vector<std::string>{"Bitmap not found BM/" + absent.ToString() + ".png"});
 
@@ -256,8 +256,8 @@ TEST_F(Store, EveryCutOfAnAdditionKeepsEverythingAddedBefore) {
     for (int i = 0; i < 2; ++i) {
         steps.push_back(std::make_unique<TNVSSessionStepLog>("step " + std::to_string(i), false));
         store->AddStep(steps.back().get());
-        images.emplace_back(TGUID::NewGuid(), std::unique_ptr<TTMSFNCBitmap>(NoiseBitmap(300, static_cast<unsigned>(i)))->Data());
-        store->AddBitmap(images.back().first, new TTMSFNCBitmap(images.back().second));
+        images.emplace_back(TGUID::NewGuid(), NoiseBitmap(300, static_cast<unsigned>(i))->Data());
+        store->AddBitmap(images.back().first, std::make_unique<TTMSFNCBitmap>(images.back().second));
     }
     const TBytes before = TFile::ReadAllBytes(path);
     for (int kind = 0; kind < 2; ++kind) {
@@ -285,9 +285,9 @@ TEST_F(Store, EveryCutOfAnAdditionKeepsEverythingAddedBefore) {
             auto* lines = reader.Manifest()->StepInfos();
             ASSERT_GE(lines->Count(), 2) << "cut " << cut;
             for (int i = 0; i < 2; ++i) {
-                std::unique_ptr<TNVSSessionStepLog> step(reader.StepFromGuid(lines->Items(i)));
+                std::unique_ptr<TNVSSessionStepLog> step = reader.StepFromGuid(lines->Items(i));
                 ASSERT_EQ(Json(step.get()), Json(steps[static_cast<size_t>(i)].get())) << "cut " << cut;
-                std::unique_ptr<TTMSFNCBitmap> image(reader.GetBitmap(images[static_cast<size_t>(i)].first));
+                std::unique_ptr<TTMSFNCBitmap> image = reader.GetBitmap(images[static_cast<size_t>(i)].first);
                 ASSERT_EQ(image->Data(), images[static_cast<size_t>(i)].second) << "cut " << cut;
             }
             ++checked;

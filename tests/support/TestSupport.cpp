@@ -1,8 +1,22 @@
 #include "TestSupport.h"
 
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
+#include <mutex>
 #include <random>
+#include <vector>
+
+namespace {
+struct TTempDirs {
+    std::mutex Lock;
+    std::vector<std::filesystem::path> Made;
+};
+TTempDirs& TempDirs() {
+    static TTempDirs dirs;
+    return dirs;
+}
+}  // namespace
 
 std::string TestOutputDir() {
     const char* env = std::getenv("KIVO_TEST_OUTPUT");
@@ -15,6 +29,33 @@ std::string MakeTempDir(const std::string& APrefix) {
     std::random_device rd;
     for (;;) {
         auto dir = std::filesystem::temp_directory_path() / (APrefix + "-" + std::to_string(rd()));
-        if (std::filesystem::create_directory(dir)) return dir.string();
+        if (std::filesystem::create_directory(dir)) {
+            std::lock_guard guard(TempDirs().Lock);
+            TempDirs().Made.push_back(dir);
+            return dir.string();
+        }
     }
+}
+
+void RemoveTempDirs() {
+    std::lock_guard guard(TempDirs().Lock);
+    for (const auto& dir : TempDirs().Made) {
+        std::error_code ec;  // a folder a test removed itself is fine
+        std::filesystem::remove_all(dir, ec);
+    }
+    TempDirs().Made.clear();
+}
+
+ScopedTZ::ScopedTZ(const char* AZone) {
+    if (const char* old = std::getenv("TZ")) FOld = old;
+    setenv("TZ", AZone, 1);
+    tzset();
+}
+
+ScopedTZ::~ScopedTZ() {
+    if (FOld)
+        setenv("TZ", FOld->c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
 }

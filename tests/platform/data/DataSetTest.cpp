@@ -354,7 +354,6 @@ TEST_F(DataSetTest, ClientDataSetOpensOnlyThroughCreateDataSet) {
     EXPECT_EQ(cds->RecordCount(), 12);  // a fresh data set each time, filled again by AfterOpen
 
     // Stored as open in a form text, it opens (empty, with its structure) after loading.
-    RegisterDataClasses();
     std::unique_ptr<TComponent> read(CreateComponentFromText(WriteComponentToText(cds), nullptr));
     auto* copy = dynamic_cast<TClientDataSet*>(read.get());
     ASSERT_NE(copy, nullptr);

@@ -114,7 +114,6 @@ std::string ReadFixture(const std::string& AName) {
 class SampleDataModuleTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        RegisterDataClasses();
         RegisterClass(TdmKIVO::ClassInfo());
         Module = dynamic_cast<TdmKIVO*>(CreateComponentFromText(ReadFixture("dmKivoVCLU.dfm"), nullptr));
         ASSERT_NE(Module, nullptr);

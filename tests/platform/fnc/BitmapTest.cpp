@@ -52,7 +52,6 @@ TEST(TMSFNCBitmap, ContainerFindsItemsByNameAndKeepsCopies) {
     EXPECT_EQ(container.BitmapCount(), 1);
 
     // Pictures travel through the JSON form as hexadecimal text.
-    RegisterClass(TTMSFNCBitmapItem::ClassInfo());
     const std::string json = TTMSFNCPersistence::SaveSettingsToString(&container);
     EXPECT_NE(json.find("\"Bitmap\":\"89504E47"), std::string::npos) << json.substr(0, 200);
     TTMSFNCBitmapContainer back(nullptr);

@@ -28,7 +28,6 @@ void CheckDefaults(const TObject* AObject, const std::string& APath, int ADepth)
 }  // namespace
 
 TEST(FncDefaults, DeclaredDefaultsAreThoseOfAFreshInstance) {
-    RegisterFncClasses();
     for (TClass cls : {TTMSFNCHTMLText::ClassInfo(), TTMSFNCTreeView::ClassInfo(), TTMSFNCTreeViewColumn::ClassInfo(),
                        TTMSFNCTreeViewNode::ClassInfo(), TTMSFNCTreeViewNodeValue::ClassInfo(), TTMSFNCTableView::ClassInfo(),
                        TTMSFNCTableViewItem::ClassInfo()}) {

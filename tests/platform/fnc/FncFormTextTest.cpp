@@ -230,18 +230,12 @@ class FormTextFixture : public FncFixture {
 protected:
     void SetUp() override {
         FncFixture::SetUp();
-        RegisterClasses({TFncTextForm::ClassInfo(), TPanel::ClassInfo()});
+        RegisterClass(TFncTextForm::ClassInfo());
         RegisterFormText("TFncTextForm", kFormText);
     }
     void TearDown() override {
         UnregisterFormText("TFncTextForm");
         FncFixture::TearDown();
-    }
-    template <class T>
-    static T* Find(TComponent* ARoot, const std::string& AName) {
-        auto* c = dynamic_cast<T*>(ARoot->FindComponent(AName));
-        EXPECT_NE(c, nullptr) << AName;
-        return c;
     }
     static std::vector<TTMSFNCCustomControl*> PackControls(TComponent* ARoot) {
         std::vector<TTMSFNCCustomControl*> controls;

@@ -62,9 +62,11 @@ TEST_F(FncFixture, AppearanceOnlyWritesOnlyTheAppearanceOfEachControl) {
         const std::vector<std::string> all = TopLevelKeys(Saved(control, false));
         EXPECT_FALSE(appearance.empty()) << cls->Name;
         for (const std::string& key : appearance) EXPECT_TRUE(control->IsAppearanceProperty(key)) << cls->Name << "." << key;
-        for (const std::string& key : all)
-            if (control->IsAppearanceProperty(key))
+        for (const std::string& key : all) {
+            if (control->IsAppearanceProperty(key)) {
                 EXPECT_NE(std::find(appearance.begin(), appearance.end(), key), appearance.end()) << cls->Name << "." << key;
+            }
+        }
         EXPECT_NE(std::find(all.begin(), all.end(), "DataString"), all.end());
         EXPECT_EQ(std::find(appearance.begin(), appearance.end(), "DataString"), appearance.end());
     }
@@ -140,11 +142,14 @@ TEST_F(FncFixture, EveryDeclaredDefaultIsTheValueOfAFreshInstance) {
         ASSERT_TRUE(cls->Factory) << cls->Name;
         std::unique_ptr<TObject> fresh(cls->Create(Form));
         if (auto* control = dynamic_cast<TControl*>(fresh.get())) control->SetParent(Form);
-        for (const TPropInfo* p : cls->Properties())
-            if (p->HasDefault && p->IsReadable())
+        for (const TPropInfo* p : cls->Properties()) {
+            if (p->HasDefault && p->IsReadable()) {
                 EXPECT_EQ(rtti_detail::ValueToOrdinal(p->Getter(fresh.get())), p->Default) << cls->Name << "." << p->Name;
+            }
+        }
         // What form texts and settings files create by name must be registered.
-        if (fresh->InheritsFrom(TComponent::ClassInfo()) || fresh->InheritsFrom(TCollectionItem::ClassInfo()))
+        if (fresh->InheritsFrom(TComponent::ClassInfo()) || fresh->InheritsFrom(TCollectionItem::ClassInfo())) {
             EXPECT_NE(GetClass(cls->Name), nullptr) << cls->Name << " is not registered";
+        }
     }
 }

@@ -23,7 +23,6 @@
 class FncFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        RegisterFncClasses();
         Form = TForm::CreateNew(nullptr);
         Form->SetBounds(0, 0, 480, 360);
     }

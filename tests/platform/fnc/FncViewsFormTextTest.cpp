@@ -145,17 +145,9 @@ void LoadJson(TTMSFNCCustomControl* AControl, const std::string& AJson) {
     AControl->LoadSettingsFromStream(&stream);
 }
 
-template <class T>
-T* Find(TComponent* ARoot, const char* AName) {
-    auto* c = dynamic_cast<T*>(ARoot->FindComponent(AName));
-    EXPECT_NE(c, nullptr) << AName;
-    return c;
-}
-
 }  // namespace
 
 TEST(FncFormText, FormWithThePackControlsReadsShowsAndWritesBack) {
-    RegisterFncClasses();
     std::unique_ptr<TComponent> root(CreateComponentFromText(kFormText, nullptr));
     auto* form = dynamic_cast<TForm*>(root.get());
     ASSERT_NE(form, nullptr);

@@ -147,7 +147,6 @@ constexpr int ExportRows = 10000;
 class GridExportTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        RegisterFncClasses();
         Dir = MakeTempDir("kivo-grid-export");
         Form = TForm::CreateNew(nullptr);
         Form->SetBounds(100, 100, 480, 300);

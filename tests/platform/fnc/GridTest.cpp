@@ -22,8 +22,6 @@ const std::string Indicator = "\xE2\x96\xB6";
 class GridTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        RegisterFncClasses();
-        RegisterDataClasses();
         Form = TForm::CreateNew(nullptr);
         Form->SetName("GridForm");
         Form->SetBounds(100, 100, 560, 320);

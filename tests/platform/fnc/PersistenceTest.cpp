@@ -105,53 +105,53 @@ public:
 }  // namespace
 
 KIVO_BEGIN_CLASS(TPersistTestItem, "Tests.Persistence")
-    c.Prop("Value", &TPersistTestItem::FValue);
-    c.Prop("Name", &TPersistTestItem::FName);
+    c.Prop("Value", &ThisClass::FValue);
+    c.Prop("Name", &ThisClass::FName);
 KIVO_END_CLASS
 KIVO_BEGIN_CLASS(TPersistTestSubItem, "Tests.Persistence")
-    c.Prop("Extra", &TPersistTestSubItem::FExtra);
+    c.Prop("Extra", &ThisClass::FExtra);
 KIVO_END_CLASS
 KIVO_IMPLEMENT_CLASS(TPersistTestOther, "Tests.Persistence")
 KIVO_IMPLEMENT_CLASS(TPersistTestPlain, "Tests.Persistence")
 KIVO_BEGIN_CLASS(TPersistTestCollItem, "Tests.Persistence")
-    c.Prop("Caption", &TPersistTestCollItem::FCaption);
+    c.Prop("Caption", &ThisClass::FCaption);
 KIVO_END_CLASS
 KIVO_BEGIN_CLASS(TFont, "Tests.Persistence")
-    c.Prop("Color", &TFont::FColor);
-    c.Prop("Name", &TFont::FName);
-    c.Prop("Size", &TFont::FSize);
+    c.Prop("Color", &ThisClass::FColor);
+    c.Prop("Name", &ThisClass::FName);
+    c.Prop("Size", &ThisClass::FSize);
 KIVO_END_CLASS
 KIVO_BEGIN_CLASS(TPersistTestNode, "Tests.Persistence")
-    c.Prop("Child", [](const TPersistTestNode& n) { return static_cast<TPersistent*>(n.FChild); }, nullptr);
+    c.ReadOnly("Child", [](const TPersistTestNode& n) { return static_cast<TPersistent*>(n.FChild); });
 KIVO_END_CLASS
 
 KIVO_BEGIN_CLASS(TPersistTestHolder, "Tests.Persistence")
-    c.Prop("Caption", &TPersistTestHolder::FCaption);
-    c.Prop("Letter", &TPersistTestHolder::FLetter);
-    c.Prop("Count", &TPersistTestHolder::FCount);
-    c.Prop("Big", &TPersistTestHolder::FBig);
-    c.Prop("Flag", &TPersistTestHolder::FFlag);
-    c.Prop("Kind", &TPersistTestHolder::FKind);
-    c.Prop("Kinds", &TPersistTestHolder::FKinds);
-    c.Prop("Ratio", &TPersistTestHolder::FRatio);
-    c.Prop("When", &TPersistTestHolder::FWhen);
-    c.Prop("Color", &TPersistTestHolder::FColor);
-    c.Prop("AlphaColor", &TPersistTestHolder::FAlpha);
-    c.Prop("OnClick", &TPersistTestHolder::FOnClick);
-    c.Prop("Buddy", &TPersistTestHolder::FBuddy);
-    c.Prop("Nothing", &TPersistTestHolder::FNothing);
-    c.Prop("Lines", [](const TPersistTestHolder& h) { return h.FLines; }, nullptr);
-    c.Prop("Names", [](const TPersistTestHolder& h) { return h.FNames; }, nullptr);
-    c.Prop("Numbers", [](const TPersistTestHolder& h) { return h.FNumbers; }, nullptr);
-    c.Prop("Doubles", [](const TPersistTestHolder& h) { return h.FDoubles; }, nullptr);
-    c.Prop("Items", [](const TPersistTestHolder& h) { return h.FItems; }, nullptr);
-    c.Prop("Plain", [](const TPersistTestHolder& h) { return h.FPlain; }, nullptr);
-    c.Prop("Coll", [](const TPersistTestHolder& h) { return static_cast<TCollection*>(h.FColl); }, nullptr);
-    c.Prop("Dict", [](const TPersistTestHolder& h) { return h.FDict; }, nullptr);
-    c.Prop("Picture", [](const TPersistTestHolder& h) { return h.FPicture; }, nullptr);
-    c.Prop("Font", [](const TPersistTestHolder& h) { return h.FFont; }, nullptr);
-    c.Prop("Child", [](const TPersistTestHolder& h) { return h.FChild; }, nullptr);
-    c.Prop("ReadOnly", [](const TPersistTestHolder& h) { return h.FReadOnly; }, nullptr);
+    c.Prop("Caption", &ThisClass::FCaption);
+    c.Prop("Letter", &ThisClass::FLetter);
+    c.Prop("Count", &ThisClass::FCount);
+    c.Prop("Big", &ThisClass::FBig);
+    c.Prop("Flag", &ThisClass::FFlag);
+    c.Prop("Kind", &ThisClass::FKind);
+    c.Prop("Kinds", &ThisClass::FKinds);
+    c.Prop("Ratio", &ThisClass::FRatio);
+    c.Prop("When", &ThisClass::FWhen);
+    c.Prop("Color", &ThisClass::FColor);
+    c.Prop("AlphaColor", &ThisClass::FAlpha);
+    c.Prop("OnClick", &ThisClass::FOnClick);
+    c.Prop("Buddy", &ThisClass::FBuddy);
+    c.Prop("Nothing", &ThisClass::FNothing);
+    c.ReadOnly("Lines", [](const TPersistTestHolder& h) { return h.FLines; });
+    c.ReadOnly("Names", [](const TPersistTestHolder& h) { return h.FNames; });
+    c.ReadOnly("Numbers", [](const TPersistTestHolder& h) { return h.FNumbers; });
+    c.ReadOnly("Doubles", [](const TPersistTestHolder& h) { return h.FDoubles; });
+    c.ReadOnly("Items", [](const TPersistTestHolder& h) { return h.FItems; });
+    c.ReadOnly("Plain", [](const TPersistTestHolder& h) { return h.FPlain; });
+    c.ReadOnly("Coll", [](const TPersistTestHolder& h) { return static_cast<TCollection*>(h.FColl); });
+    c.ReadOnly("Dict", [](const TPersistTestHolder& h) { return h.FDict; });
+    c.ReadOnly("Picture", [](const TPersistTestHolder& h) { return h.FPicture; });
+    c.ReadOnly("Font", [](const TPersistTestHolder& h) { return h.FFont; });
+    c.ReadOnly("Child", [](const TPersistTestHolder& h) { return h.FChild; });
+    c.ReadOnly("ReadOnly", [](const TPersistTestHolder& h) { return h.FReadOnly; });
     c.Unreadable("WriteOnly", ::TypeInfoOf(static_cast<std::string*>(nullptr)));
     c.Method("HolderClick", &TPersistTestHolder::HolderClick);
 KIVO_END_CLASS
@@ -198,15 +198,15 @@ protected:
         H->FNumbers->Add(3);
         H->FNumbers->Add(-4);
         H->FDoubles->Add(2.5);
-        auto* item = new TPersistTestSubItem;
+        auto item = std::make_unique<TPersistTestSubItem>();
         item->FName = "first";
         item->FValue = 7;
         item->FExtra = true;
-        H->FItems->Add(item);
+        H->FItems->Add(std::move(item));
         H->FColl->Add()->FCaption = "c1";
-        auto* d = new TPersistTestItem;
+        auto d = std::make_unique<TPersistTestItem>();
         d->FName = "dv";
-        H->FDict->Add("key", d);
+        H->FDict->Add("key", std::move(d));
         H->FPicture->SetData({0x89, 0x50, 0x0A});
         H->FFont->FSize = 10;
         H->FChild->FName = "child";

@@ -41,7 +41,8 @@ TEST_F(TreeFixture, NodesFormATreeInDisplayOrder) {
     EXPECT_EQ(Order(), "app dm query form1 other");
     EXPECT_EQ(again->Index(), 1);
 
-    EXPECT_THROW(Tree->AddNode(new TTMSFNCTreeViewNode(nullptr)), EInvalidOperation);
+    TTMSFNCTreeViewNode stranger(nullptr);
+    EXPECT_THROW(Tree->AddNode(&stranger), EInvalidOperation);
     Tree->ClearNodes();
     EXPECT_EQ(Tree->GetFirstNode(), nullptr);
     EXPECT_EQ(Tree->TotalNodeCount(), 0);

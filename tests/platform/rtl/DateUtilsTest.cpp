@@ -7,30 +7,11 @@
 #include <ctime>
 #include <optional>
 
+#include "TestSupport.h"
 #include "rtl/DateUtils.h"
 #include "rtl/TimeZone.h"
 
 namespace {
-
-// Sets TZ for one test and restores the previous zone afterwards.
-class ScopedTZ {
-public:
-    explicit ScopedTZ(const char* AZone) {
-        if (const char* old = std::getenv("TZ")) FOld = old;
-        setenv("TZ", AZone, 1);
-        tzset();
-    }
-    ~ScopedTZ() {
-        if (FOld)
-            setenv("TZ", FOld->c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-
-private:
-    std::optional<std::string> FOld;
-};
 
 // Restores the global format settings after a test changed them.
 class ScopedFormatSettings {

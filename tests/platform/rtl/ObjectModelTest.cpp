@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "rtl/Classes.h"
 #include "rtl/DateTime.h"
 #include "rtl/UITypes.h"
@@ -39,20 +41,20 @@ public:
 }  // namespace
 
 KIVO_BEGIN_CLASS(TWidgetPart, "Test.Units")
-    c.Prop("Size", &TWidgetPart::Size).Default(8);
+    KIVO_PROP_FIELD(Size).Default(8);
 KIVO_END_CLASS
 
 KIVO_BEGIN_CLASS(TGadget, "Test.Units")
-    c.Prop("Caption", &TGadget::Caption);
-    c.Prop("Shade", &TGadget::Shade).Default(shMedium);
-    c.Prop("Shades", &TGadget::Shades);
-    c.Prop("Color", &TGadget::Color);
-    c.Prop("Stamp", &TGadget::Stamp);
-    c.Prop("Ratio", &TGadget::Ratio);
-    c.Prop("Active", &TGadget::Active).Default(0);
-    c.Prop("Big", &TGadget::Big);
-    c.Prop("OnPing", &TGadget::OnPing);
-    c.Prop("Part", &TGadget::Part, nullptr);
+    KIVO_PROP_FIELD(Caption);
+    KIVO_PROP_FIELD(Shade).Default(shMedium);
+    KIVO_PROP_FIELD(Shades);
+    KIVO_PROP_FIELD(Color);
+    KIVO_PROP_FIELD(Stamp);
+    KIVO_PROP_FIELD(Ratio);
+    KIVO_PROP_FIELD(Active).Default(false);
+    KIVO_PROP_FIELD(Big);
+    KIVO_PROP_FIELD(OnPing);
+    KIVO_PROP_RO(Part);
     c.Method("Ping", &TGadget::Ping);
     c.Method("NotAHandler", &TGadget::NotAHandler);
 KIVO_END_CLASS
@@ -272,6 +274,33 @@ TEST(Collections, ItemsAreOwnedAndOrdered) {
     EXPECT_THROW(coll.Items(5), EListError);
 }
 
+// Ownership moves with the item and is never held twice (run under the asan preset).
+TEST(Collections, ItemsMoveBetweenCollectionsWithTheirOwnership) {
+    TCollection first;
+    TCollection second;
+    TCollectionItem* moved = first.AddItem(std::make_unique<TCollectionItem>());
+    EXPECT_EQ(moved->Collection(), &first);
+    moved->SetCollection(&second);
+    EXPECT_EQ(first.Count(), 0);
+    ASSERT_EQ(second.Count(), 1);
+    EXPECT_EQ(second.Items(0), moved);
+
+    moved->SetCollection(nullptr);  // out of every collection: the caller holds it now
+    EXPECT_EQ(second.Count(), 0);
+    std::unique_ptr<TCollectionItem> free(moved);
+    EXPECT_EQ(free->Index(), -1);
+
+    TCollectionItem* made = new TCollectionItem(&second);  // the classic form: adopted on construction
+    EXPECT_EQ(second.Items(0), made);
+    EXPECT_THROW(second.AddItem(nullptr), EArgumentException);
+    second.Delete(0);
+    EXPECT_EQ(second.Count(), 0);
+    first.Add();
+    first.Add();
+    first.Clear();
+    EXPECT_EQ(first.Count(), 0);
+}
+
 KIVO_EVENT_TYPE(TTakeEvent, std::unique_ptr<int>);
 
 TEST(Events, MoveOnlyArgumentsReachTheHandler) {
@@ -291,7 +320,7 @@ public:
 }  // namespace
 
 KIVO_BEGIN_CLASS(TLinkNode, "Test.Units")
-    c.Prop("Next", &TLinkNode::Next);
+    KIVO_PROP_FIELD(Next);
 KIVO_END_CLASS
 
 TEST(ObjectModel, ClassMayPublishAPropertyOfItsOwnType) {

@@ -8,15 +8,13 @@
 #include <memory>
 
 #include "StreamingTestClasses.h"
+#include "TestSupport.h"
 
 namespace {
 
 class Streaming : public ::testing::Test {
 protected:
-    void SetUp() override {
-        RegisterStreamingTestClasses();
-        StrmLoadLog().clear();
-    }
+    void SetUp() override { StrmLoadLog().clear(); }
 };
 
 void ForEachComponent(TComponent* AComponent, const std::function<void(TComponent*)>& AProc) {
@@ -29,13 +27,6 @@ void ExpectNoLoadingFlags(TComponent* ARoot) {
         EXPECT_FALSE(c->ComponentState().Contains(csLoading)) << c->Name();
         EXPECT_FALSE(c->ComponentState().Contains(csReading)) << c->Name();
     });
-}
-
-template <class T>
-T* Find(TComponent* AOwner, const char* AName) {
-    auto* c = dynamic_cast<T*>(AOwner->FindComponent(AName));
-    EXPECT_NE(c, nullptr) << AName;
-    return c;
 }
 
 }  // namespace

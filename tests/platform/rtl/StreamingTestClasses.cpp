@@ -13,16 +13,16 @@ static void RecordLoaded(TComponent* AComponent, bool ALinkSet) {
 }
 
 KIVO_BEGIN_CLASS(TStrmFont, "Test.Streaming")
-    c.Prop("Name", &TStrmFont::Name);
-    c.Prop("Size", &TStrmFont::Size).Default(8);
-    c.Prop("Style", &TStrmFont::Style);
-    c.Prop("Color", &TStrmFont::Color).Default(clWindowText);
+    KIVO_PROP_FIELD(Name);
+    KIVO_PROP_FIELD(Size).Default(8);
+    KIVO_PROP_FIELD(Style);
+    KIVO_PROP_FIELD(Color).Default(clWindowText);
 KIVO_END_CLASS
 
 KIVO_BEGIN_CLASS(TStrmColumn, "Test.Streaming")
-    c.Prop("Title", &TStrmColumn::Title);
-    c.Prop("Width", &TStrmColumn::Width).Default(64);
-    c.Prop("Link", &TStrmColumn::Link);
+    KIVO_PROP_FIELD(Title);
+    KIVO_PROP_FIELD(Width).Default(64);
+    KIVO_PROP_FIELD(Link);
 KIVO_END_CLASS
 
 KIVO_IMPLEMENT_CLASS(TStrmGadget, "Test.Streaming")
@@ -33,23 +33,23 @@ void TStrmGadget::Loaded() {
 }
 
 KIVO_BEGIN_CLASS(TStrmWidget, "Test.Streaming")
-    c.Prop("Caption", &TStrmWidget::Caption, &TStrmWidget::SetCaption);
-    c.Prop("Count", &TStrmWidget::Count);
-    c.Prop("Ratio", &TStrmWidget::Ratio);
-    c.Prop("Stamp", &TStrmWidget::Stamp);
-    c.Prop("Active", &TStrmWidget::Active);
-    c.Prop("Visible", &TStrmWidget::Visible).Default(1);
-    c.Prop("Align", &TStrmWidget::Align).Default(alNone);
-    c.Prop("Options", &TStrmWidget::Options).Default(0);
-    c.Prop("Color", &TStrmWidget::Color).Default(clBtnFace);
-    c.Prop("Big", &TStrmWidget::Big).Default(0);
-    c.Prop("Letter", &TStrmWidget::Letter).Default(0);
-    c.Prop("Font", &TStrmWidget::Font, nullptr);
-    c.Prop("Lines", &TStrmWidget::Lines, nullptr);
-    c.Prop("Columns", &TStrmWidget::Columns, nullptr);
-    c.Prop("Link", &TStrmWidget::Link, &TStrmWidget::SetLink);
-    c.Prop("OnClick", &TStrmWidget::OnClick);
-    c.Prop("OnChange", &TStrmWidget::OnChange);
+    KIVO_PROP(Caption);
+    KIVO_PROP_FIELD(Count);
+    KIVO_PROP_FIELD(Ratio);
+    KIVO_PROP_FIELD(Stamp);
+    KIVO_PROP_FIELD(Active);
+    KIVO_PROP_FIELD(Visible).Default(true);
+    KIVO_PROP_FIELD(Align).Default(alNone);
+    KIVO_PROP_FIELD(Options).Default(0);
+    KIVO_PROP_FIELD(Color).Default(clBtnFace);
+    KIVO_PROP_FIELD(Big).Default(0);
+    KIVO_PROP_FIELD(Letter).Default(0);
+    KIVO_PROP_RO(Font);
+    KIVO_PROP_RO(Lines);
+    KIVO_PROP_RO(Columns);
+    KIVO_PROP(Link);
+    KIVO_PROP_FIELD(OnClick);
+    KIVO_PROP_FIELD(OnChange);
 KIVO_END_CLASS
 
 TStrmWidget::TStrmWidget(TComponent* AOwner)
@@ -109,9 +109,9 @@ void TStrmWidget::DefineProperties(TFiler* AFiler) {
 }
 
 KIVO_BEGIN_CLASS(TStrmForm, "Test.Streaming")
-    c.Prop("Caption", &TStrmForm::Caption);
-    c.Prop("Link", &TStrmForm::Link);
-    c.Prop("OnChange", &TStrmForm::OnChange);
+    KIVO_PROP_FIELD(Caption);
+    KIVO_PROP_FIELD(Link);
+    KIVO_PROP_FIELD(OnChange);
     c.Method("ButtonClick", &TStrmForm::ButtonClick);
     c.Method("FormChange", &TStrmForm::FormChange);
     c.Method("WrongSignature", &TStrmForm::WrongSignature);
@@ -173,7 +173,7 @@ static const char* const kDerivedFormText = R"(inherited DerivedForm: TStrmDeriv
 end
 )";
 
-void RegisterStreamingTestClasses() {
+static void RegisterStreamingTestClasses() {
     RegisterClasses({TStrmGadget::ClassInfo(), TStrmWidget::ClassInfo(), TStrmForm::ClassInfo(), TStrmBaseForm::ClassInfo(),
                      TStrmDerivedForm::ClassInfo(), TStrmEmbeddedForm::ClassInfo(), TStrmFrame::ClassInfo(),
                      TStrmFont::ClassInfo(), TStrmPlainFrame::ClassInfo()});
@@ -182,3 +182,5 @@ void RegisterStreamingTestClasses() {
     RegisterFormText("TStrmDerivedForm", kDerivedFormText);
     RegisterFormText("TStrmPlainFrame", "object PlainFrame: TStrmPlainFrame\n  object PlainButton: TStrmWidget\n    Count = 4\n  end\nend");
 }
+
+const TUnitInit StreamingTestClasses_Unit = {"Test.Streaming", &RegisterStreamingTestClasses, nullptr};

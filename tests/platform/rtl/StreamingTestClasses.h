@@ -8,6 +8,7 @@
 #include "rtl/DateTime.h"
 #include "rtl/Streaming.h"
 #include "rtl/StringList.h"
+#include "rtl/UnitInit.h"
 
 KIVO_ENUM(TStrmAlign, alNone, alTop, alBottom, alLeft, alRight, alClient)
 KIVO_ENUM(TStrmOption, woBorder, woShadow, woTabStop, woHint)
@@ -153,5 +154,5 @@ public:
     explicit TStrmPlainFrame(TComponent* AOwner) : TComponent(AOwner) {}
 };
 
-// Registers the classes and the texts of the base, derived and frame classes (idempotent).
-void RegisterStreamingTestClasses();
+// Registers the classes and the texts of the base, derived and frame classes.
+extern const TUnitInit StreamingTestClasses_Unit;

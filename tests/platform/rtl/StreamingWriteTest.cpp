@@ -13,10 +13,7 @@ namespace {
 
 class StreamingWrite : public ::testing::Test {
 protected:
-    void SetUp() override {
-        RegisterStreamingTestClasses();
-        StrmLoadLog().clear();
-    }
+    void SetUp() override { StrmLoadLog().clear(); }
 };
 
 std::string Lf(std::string AText) { return StringReplaceAll(AText, "\r\n", "\n"); }

@@ -4,29 +4,11 @@
 #include <ctime>
 #include <optional>
 
+#include "TestSupport.h"
 #include "rtl/DateUtils.h"
 #include "rtl/TimeZone.h"
 
 namespace {
-
-class ScopedTZ {
-public:
-    explicit ScopedTZ(const char* AZone) {
-        if (const char* old = std::getenv("TZ")) FOld = old;
-        setenv("TZ", AZone, 1);
-        tzset();
-    }
-    ~ScopedTZ() {
-        if (FOld)
-            setenv("TZ", FOld->c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-
-private:
-    std::optional<std::string> FOld;
-};
 
 TDateTime At(uint16_t AMonth, uint16_t ADay, uint16_t AHour, uint16_t AMin, uint16_t AYear = 2024) {
     return EncodeDateTime(AYear, AMonth, ADay, AHour, AMin, 0, 0);

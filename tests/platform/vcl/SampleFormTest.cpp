@@ -22,14 +22,13 @@ TEST(SampleForm, BuiltInCodeLaysOutByTheClassicRules) {
     Application->ProcessMessages();
     CheckSampleLayout(form);
     SaveScreenshot(form, "sample-code-label.png");
-    auto* pages = static_cast<TPageControl*>(FindByPath(form, "pcWorkSpace"));
+    auto* pages = Find<TPageControl>(form, "pcWorkSpace");
     pages->SetActivePageIndex(3);
     SaveScreenshot(form, "sample-code-framed.png");
     delete form;
 }
 
 TEST(SampleForm, ReadFromItsFormTextLaysOutTheSameAndBindsItsHandlers) {
-    RegisterSampleClasses();
     TSampleMainForm* form = nullptr;
     Application->CreateForm(form);  // OnCreate makes "Label" the current page
     form->Show();
@@ -37,22 +36,22 @@ TEST(SampleForm, ReadFromItsFormTextLaysOutTheSameAndBindsItsHandlers) {
     CheckSampleLayout(form);
     SaveScreenshot(form, "sample-text-label.png");
 
-    EXPECT_FALSE(static_cast<TControl*>(FindByPath(form, "btnDeleteMemo"))->Enabled());
+    EXPECT_FALSE(Find<TControl>(form, "btnDeleteMemo")->Enabled());
     EXPECT_EQ(form->EditChanges, 0) << "reading the text is no change by the user";
-    static_cast<TEdit*>(FindByPath(form, "Edit1"))->SetText("changed");
+    Find<TEdit>(form, "Edit1")->SetText("changed");
     EXPECT_EQ(form->EditChanges, 1);
 
     // Alt+F1 runs Action1.
-    auto* footer = static_cast<TMemo*>(FindByPath(form, "memoRTCompFooter"));
+    auto* footer = Find<TMemo>(form, "memoRTCompFooter");
     EXPECT_EQ(footer->Lines()->Count(), 4);
     EXPECT_TRUE(form->IsShortCut(32880));
     EXPECT_EQ(footer->Lines()->Strings(4), "Shutdown Stalled");
 
     // "Add Memo" puts a nameless memo in the client area of the "RT Comps" page.
-    auto* pages = static_cast<TPageControl*>(FindByPath(form, "pcWorkSpace"));
+    auto* pages = Find<TPageControl>(form, "pcWorkSpace");
     pages->SetActivePageIndex(2);
-    static_cast<TButton*>(FindByPath(form, "btnAddMemo"))->Click();
-    auto* page = static_cast<TWinControl*>(FindByPath(form, "tsRunTimeComp"));
+    Find<TButton>(form, "btnAddMemo")->Click();
+    auto* page = Find<TWinControl>(form, "tsRunTimeComp");
     TControl* added = page->Controls(page->ControlCount() - 1);
     EXPECT_EQ(added->Name(), "");
     EXPECT_EQ(added->BoundsRect(), Bounds(0, 41, page->ClientWidth(), page->ClientHeight() - 41 - 89));
@@ -60,13 +59,13 @@ TEST(SampleForm, ReadFromItsFormTextLaysOutTheSameAndBindsItsHandlers) {
 
     // The handler of the button inside the frame is the form's.
     pages->SetActivePageIndex(3);
-    static_cast<TButton*>(FindByPath(form, "FramedVCL1.Button1"))->Click();
-    auto* message = static_cast<TMemo*>(FindByPath(form, "memoFramedMessage"));
+    Find<TButton>(form, "FramedVCL1.Button1")->Click();
+    auto* message = Find<TMemo>(form, "memoFramedMessage");
     ASSERT_EQ(message->Lines()->Count(), 1 + 1 + 6);
     EXPECT_EQ(message->Lines()->Strings(1), "count = 6");
     EXPECT_EQ(message->Lines()->Strings(2).rfind("TGridPanel parent = ", 0), 0u);
-    EXPECT_EQ(message->Lines()->Strings(5), "TSampleSubFramed parent = " + std::to_string(FindByPath(form, "FramedVCL1.GridPanel1")->GetHashCode()));
-    EXPECT_EQ(message->Lines()->Strings(6), "TActionList owner = " + std::to_string(FindByPath(form, "FramedVCL1")->GetHashCode()));
+    EXPECT_EQ(message->Lines()->Strings(5), "TSampleSubFramed parent = " + std::to_string(Find(form, "FramedVCL1.GridPanel1")->GetHashCode()));
+    EXPECT_EQ(message->Lines()->Strings(6), "TActionList owner = " + std::to_string(Find(form, "FramedVCL1")->GetHashCode()));
     SaveScreenshot(form, "sample-text-framed.png");
     delete form;
 }

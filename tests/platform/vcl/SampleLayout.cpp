@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "TestSupport.h"
 #include "rtl/SysUtils.h"
 #include "vcl/ActnList.h"
 #include "vcl/Buttons.h"
@@ -171,21 +172,8 @@ TForm* BuildSampleFormInCode(TComponent* AOwner) {
     return form;
 }
 
-TComponent* FindByPath(TComponent* ARoot, const std::string& APath) {
-    TComponent* c = ARoot;
-    for (const std::string& name : SplitString(APath, '.')) {
-        if (!c) return nullptr;
-        c = c->FindComponent(name);
-    }
-    return c;
-}
-
 namespace {
-TControl* Ctl(TComponent* ARoot, const std::string& APath) {
-    auto* c = dynamic_cast<TControl*>(FindByPath(ARoot, APath));
-    EXPECT_NE(c, nullptr) << APath;
-    return c;
-}
+TControl* Ctl(TComponent* ARoot, const std::string& APath) { return Find<TControl>(ARoot, APath); }
 }  // namespace
 
 void CheckSampleLayout(TForm* AForm) {
@@ -196,7 +184,7 @@ void CheckSampleLayout(TForm* AForm) {
     auto* pages = static_cast<TPageControl*>(Ctl(AForm, "pcWorkSpace"));
     EXPECT_EQ(pages->BoundsRect(), Bounds(0, 22, 635, 314));
     EXPECT_EQ(pages->TabCaptions(), (std::vector<std::string>{"Label", "If Defined", "RT Comps", "tsFramed", "SalesData"}));
-    EXPECT_EQ(pages->ActivePage(), FindByPath(AForm, "tsLabel"));
+    EXPECT_EQ(pages->ActivePage(), Find(AForm, "tsLabel"));
     const TRect display = pages->DisplayRect();
     const int w = display.Width();
     const int h = display.Height();
@@ -233,13 +221,13 @@ void CheckSampleLayout(TForm* AForm) {
     EXPECT_EQ(Ctl(AForm, "FramedVCL1.FrameSubFramedVCL1")->BoundsRect(), grid->CellRect(0, 1, 2, 1));
     auto* subGrid = static_cast<TGridPanel*>(Ctl(AForm, "FramedVCL1.FrameSubFramedVCL1.GridPanel1"));
     EXPECT_EQ(subGrid->BoundsRect(), Bounds(0, 0, grid->CellRect(0, 1, 2, 1).Width(), grid->CellRect(0, 1, 2, 1).Height()));
-    EXPECT_EQ(subGrid->ControlAt(1, 1), FindByPath(AForm, "FramedVCL1.FrameSubFramedVCL1.CheckBox1"));
+    EXPECT_EQ(subGrid->ControlAt(1, 1), Find(AForm, "FramedVCL1.FrameSubFramedVCL1.CheckBox1"));
     EXPECT_EQ(Ctl(AForm, "FramedVCL1.FrameSubFramedVCL1.Edit1")->TopLeft(), subGrid->CellRect(0, 1).TopLeft());
 
-    auto* action1 = dynamic_cast<TAction*>(FindByPath(AForm, "Action1"));
+    auto* action1 = Find<TAction>(AForm, "Action1");
     ASSERT_NE(action1, nullptr);
     EXPECT_EQ(action1->ShortCut(), 32880);
-    EXPECT_EQ(static_cast<TActionList*>(FindByPath(AForm, "ActionList1"))->ActionCount(), 3);
+    EXPECT_EQ(Find<TActionList>(AForm, "ActionList1")->ActionCount(), 3);
 }
 
 // [SECTION] The form read from its text
@@ -261,10 +249,12 @@ KIVO_END_CLASS
 KIVO_IMPLEMENT_CLASS(TSampleFramed, "SampleLayout")
 KIVO_IMPLEMENT_CLASS(TSampleSubFramed, "SampleLayout")
 
-void RegisterSampleClasses() {
+static void RegisterSampleClasses() {
     RegisterClasses({TSampleMainForm::ClassInfo(), TSampleFramed::ClassInfo(), TSampleSubFramed::ClassInfo()});
     RegisterEmbeddedFormTexts_kivo_platform_tests();
 }
+
+const TUnitInit SampleLayout_Unit = {"Test.SampleLayout", &RegisterSampleClasses, nullptr};
 
 TSampleMainForm::TSampleMainForm(TComponent* AOwner) : TForm(AOwner) { InitInheritedComponent(this, TForm::ClassInfo()); }
 

@@ -2,14 +2,13 @@
 // the bounds its aligned controls must get.
 #pragma once
 
+#include "rtl/UnitInit.h"
 #include "vcl/Forms.h"
 
 // Builds the main form, its pages, panels, labels, memos and the nested frames in code.
 TForm* BuildSampleFormInCode(TComponent* AOwner);
 // Checks the bounds of the aligned controls of a sample main form, however it was built.
 void CheckSampleLayout(TForm* AForm);
-// Finds a component by a path of names, each owned by the one before ("FramedVCL1.GridPanel1").
-TComponent* FindByPath(TComponent* ARoot, const std::string& APath);
 
 // The same form read from its form text (TSampleMainForm, with the frames TSampleFramed and
 // TSampleSubFramed); the classes and texts are registered on first use.
@@ -41,4 +40,5 @@ public:
     explicit TSampleSubFramed(TComponent* AOwner);
 };
 
-void RegisterSampleClasses();
+// Registers the sample classes and the form texts embedded in this executable.
+extern const TUnitInit SampleLayout_Unit;
