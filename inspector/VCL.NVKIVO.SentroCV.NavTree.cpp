@@ -15,6 +15,7 @@ KIVO_IMPLEMENT_CLASS(TNVCVNavTree, "VCL.NVKIVO.SentroCV")
 // [SECTION] Finding and showing nodes
 // [SECTION] Reloading
 // [SECTION] Mouse and popup menu
+// [SECTION] Search
 
 // [SECTION] Helpers
 
@@ -80,6 +81,7 @@ TNVCVNavTree::TNVCVNavTree(TNVLayout* ALayout, TComponent* AOwner) : TNVCVDispla
     path->SetText("Component path");
     path->SetVisible(false);
     tv->OnNodeMouseEnter.Bind(this, &TNVCVNavTree::NodeMouseEnter, "NodeMouseEnter");
+    tv->OnNodeMouseLeave.Bind(this, &TNVCVNavTree::NodeMouseLeave, "NodeMouseLeave");
     tv->SetPopupMenu(pm);
     pm->OnPopup.Bind(this, &TNVCVNavTree::PopupMenuPopup, "PopupMenuPopup");
     for (int tag = PopShowPath; tag <= PopRefresh; ++tag) {
@@ -100,6 +102,8 @@ TNVCVNavTree::TNVCVNavTree(TNVLayout* ALayout, TComponent* AOwner) : TNVCVDispla
 TNVCVNavTree::~TNVCVNavTree() {
     if (TTMSFNCTreeView* tv = FTV.Get()) {
         tv->OnNodeMouseEnter.Clear();
+        tv->OnNodeMouseLeave.Clear();
+        tv->SetNodeFilter(nullptr);
         tv->OnFilterSelect.Clear();
     }
     if (TPopupMenu* pm = FPM.Get()) {
@@ -125,6 +129,7 @@ TTMSFNCTreeViewNode* TNVCVNavTree::AddNode(TTMSFNCTreeViewNode* AParent, const s
 }
 
 void TNVCVNavTree::LoadTreeFromModel() {
+    FSearchIndex.clear();  // nodes come and go: a freed node's address may be reused
     TTMSFNCTreeView* tv = FTV.Get();
     TNVSRepository* repo = SR();
     if (!tv || !repo) return;
@@ -215,6 +220,10 @@ void TNVCVNavTree::ExpandToNode(TTMSFNCTreeViewNode* ADestNode, bool AScrollToNo
     TTMSFNCTreeView* tv = FTV.Get();
     if (!tv || !ADestNode) return;
     tv->RemoveFilters();
+    if (!FSearchText.empty() && !tv->IsNodeVisible(ADestNode) && !SearchMatches(ADestNode)) {
+        SearchSet("");
+        OnSearchCleared(this);
+    }
     for (TTMSFNCTreeViewNode* p = ADestNode->Parent(); p; p = p->Parent()) tv->ExpandNode(p, false);
     if (AScrollToNode) tv->ScrollToNode(ADestNode, true, tvnspMiddle);
     if (ASelectNode) tv->SelectNode(ADestNode);
@@ -231,6 +240,7 @@ void TNVCVNavTree::DetailTabChanged(TObject*, TNVCVDetailTab* ADetailTab) {
 // [SECTION] Reloading
 
 void TNVCVNavTree::ReloadRoot(TTMSFNCTreeViewNode* ANode) {
+    FSearchIndex.clear();  // nodes come and go: a freed node's address may be reused
     TObject* data = NodeData(ANode);
     auto* form = dynamic_cast<TNVSRepoForm*>(data);
     auto* module = dynamic_cast<TNVSRepoDataModule*>(data);
@@ -243,6 +253,7 @@ void TNVCVNavTree::ReloadRoot(TTMSFNCTreeViewNode* ANode) {
     tv->BeginUpdate();
     tv->RemoveNode(ANode);
     tv->EndUpdate();
+    FSearchIndex.clear();
     tv->BeginUpdate();
     if (TTMSFNCTreeViewNode* branch = AddRootBranch(fresh)) tv->SortNode(branch, ColText, true, false, nsmAscending);
     tv->EndUpdate();
@@ -250,6 +261,7 @@ void TNVCVNavTree::ReloadRoot(TTMSFNCTreeViewNode* ANode) {
 }
 
 void TNVCVNavTree::ReloadNodeChildren(TTMSFNCTreeViewNode* ANode) {
+    FSearchIndex.clear();  // nodes come and go: a freed node's address may be reused
     auto* item = dynamic_cast<TNVSupportRepoCompRef*>(NodeData(ANode));
     TTMSFNCTreeView* tv = FTV.Get();
     if (!item || !tv) return;
@@ -267,8 +279,13 @@ void TNVCVNavTree::FilterSelect(TObject*, int, const std::string&) {
     if (TTMSFNCTreeView* tv = FTV.Get()) tv->ExpandAll();
 }
 
+void TNVCVNavTree::NodeMouseLeave(TObject*, TTMSFNCTreeViewNode*) {
+    if (!FTV.Get() || !FTV.Get()->HoveredNode()) OnNodeHovered(FTV.Get(), nullptr);
+}
+
 void TNVCVNavTree::NodeMouseEnter(TObject*, TTMSFNCTreeViewNode* ANode) {
     FMouseOverNode = ANode;
+    OnNodeHovered(FTV.Get(), ANode);
     TObject* data = NodeData(ANode);
     if (TMenuItem* goToActive = PopOption(PopCaptions[PopGoToActive]))
         goToActive->SetVisible(dynamic_cast<TNVSRepoForm*>(data) != nullptr);
@@ -325,4 +342,61 @@ void TNVCVNavTree::GoToActive(TNVSupportRepoCompRef* AItem) {
     tv->EndUpdate();
     ExpandToNode(node, true, true);
     OnNodeSelected(tv, node);
+}
+
+// [SECTION] Search
+
+namespace {
+std::string Lower(std::string AText) {
+    for (char& c : AText)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return AText;
+}
+}  // namespace
+
+const std::string& TNVCVNavTree::SearchHaystack(const TTMSFNCTreeViewNode* ANode) const {
+    auto it = FSearchIndex.find(ANode);
+    if (it != FSearchIndex.end()) return it->second;
+    std::string text;
+    if (auto* item = dynamic_cast<TNVSupportRepoCompRef*>(NodeData(ANode))) {
+        const TComponent* component = item->AppComponent();
+        text = Lower(ANode->PlainText(ColText)) + '\n' + (component ? Lower(component->ClassName()) : std::string()) + '\n' +
+               Lower(ANode->Text(ColPath));
+    }
+    return FSearchIndex.emplace(ANode, std::move(text)).first->second;
+}
+
+bool TNVCVNavTree::SearchMatches(const TTMSFNCTreeViewNode* ANode) const {
+    if (FSearchText.empty()) return true;
+    const std::string& haystack = SearchHaystack(ANode);
+    return !haystack.empty() && haystack.find(FSearchText) != std::string::npos;
+}
+
+void TNVCVNavTree::SearchSet(const std::string& AText) {
+    TTMSFNCTreeView* tv = FTV.Get();
+    if (!tv) return;
+    const std::string text = Lower(Trim(AText));
+    if (text == FSearchText && tv->HasNodeFilter() == !text.empty()) return;
+    if (FSearchText.empty()) FSearchIndex.clear();  // a new search: the nodes may have changed since the last
+    FSearchText = text;
+    tv->BeginUpdate();
+    if (text.empty()) {
+        tv->SetNodeFilter(nullptr);
+    } else {
+        tv->SetNodeFilter([this](const TTMSFNCTreeViewNode* ANode) { return SearchMatches(ANode); });
+        tv->ExpandAll();  // matches inside collapsed branches must be seen
+    }
+    tv->EndUpdate();
+}
+
+TTMSFNCTreeViewNode* TNVCVNavTree::FirstSearchMatch() const {
+    TTMSFNCTreeView* tv = FTV.Get();
+    TTMSFNCTreeViewNode* found = nullptr;
+    if (!tv || FSearchText.empty()) return nullptr;
+    tv->IterateNodes([&](TTMSFNCTreeViewNode* ANode) {
+        if (!SearchMatches(ANode)) return true;
+        found = ANode;
+        return false;
+    });
+    return found;
 }

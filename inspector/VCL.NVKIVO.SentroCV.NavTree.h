@@ -66,8 +66,21 @@ public:
     // The popup item with that caption ("ShowPath", "Go To Active", "Refresh"), or nullptr.
     TMenuItem* PopOption(const std::string& ACaption) const;
 
+    // Search: shows the nodes whose name, class name or restore path contains AText without
+    // regard to case, with their ancestors; the rest is hidden. Empty shows every node again. It
+    // works beside the column filter.
+    void SearchSet(const std::string& AText);
+    const std::string& SearchText() const { return FSearchText; }
+    // The first node in tree order that the search matches, or nullptr.
+    TTMSFNCTreeViewNode* FirstSearchMatch() const;
+    bool SearchMatches(const TTMSFNCTreeViewNode* ANode) const;
+
     TNVCVNodeSelected OnNodeSelected;
     TNVCVNodeReloaded OnNodeReloaded;
+    // The pointer entered a node's row (nullptr: it left the rows).
+    TNVCVNodeSelected OnNodeHovered;
+    // The search was dropped to show a node it hid.
+    TNotifyEvent OnSearchCleared;
 
 private:
     // The branch's node, or nullptr when even that failed.
@@ -77,6 +90,8 @@ private:
     TTMSFNCTreeViewNode* AddNode(TTMSFNCTreeViewNode* AParent, const std::string& AText, const std::string& APath,
                                  TObject* AData, const std::string& AKey);
     void NodeMouseEnter(TObject* Sender, TTMSFNCTreeViewNode* ANode);
+    void NodeMouseLeave(TObject* Sender, TTMSFNCTreeViewNode* ANode);
+    const std::string& SearchHaystack(const TTMSFNCTreeViewNode* ANode) const;
     void PopupMenuPopup(TObject* Sender);
     void MenuItemClick(TObject* Sender);
     void FilterSelect(TObject* Sender, int AColumn, const std::string& ACondition);
@@ -87,4 +102,8 @@ private:
     std::unordered_map<std::string, TWeakRef<TMenuItem>> FPopOptions;
     TWeakRef<TTMSFNCTreeViewNode> FAppNode;
     TWeakRef<TTMSFNCTreeView> FTV;
+    std::string FSearchText;  // lower case
+    // Per node: lower-case name, class name and path; built when a search starts, dropped whenever
+    // nodes are added or removed.
+    mutable std::unordered_map<const TTMSFNCTreeViewNode*, std::string> FSearchIndex;
 };

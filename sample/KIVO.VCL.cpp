@@ -13,6 +13,7 @@
 #include "dmKivoVCLU.h"
 #include "frmKivoVCLU.h"
 #include "init/PlatformInit.h"
+#include "inspector/VCL.NV.KIVO.DT.Sentro.h"
 #include "model/VCL.NV.Logger.h"
 #include "model/VCL.NVKIVO.Registry.h"
 #include "rtl/UnitInit.h"
@@ -41,7 +42,7 @@ int main(int argc, char** argv) {
     ObjectRegistry::ReportUnfreedOnShutdown(true);
     const TOptions options = ParseOptions(argc, argv);
     InitializePlatform(argc, argv);
-    RunUnitInitializations({VCL_NV_Logger_Unit, VCL_NVKIVO_Registry_Unit, KIVO_Sample_Unit});
+    RunUnitInitializations({VCL_NV_Logger_Unit, VCL_NVKIVO_Registry_Unit, VCL_NV_KIVO_DT_Sentro_Unit, KIVO_Sample_Unit});
 
     Application->Initialize();
     Application->SetMainFormOnTaskbar(true);

@@ -31,8 +31,9 @@ T* MainPart(const char* AName) {
 
 void ShowPage(const char* AName) { MainPart<TPageControl>("pcWorkSpace")->SetActivePage(MainPart<TTabSheet>(AName)); }
 
-// Steps the inspector cannot take in this build yet say so instead of pretending.
-const char* const NotYet = "the inspector's controller is not in this build yet";
+// Steps the tour cannot take in this build say so instead of pretending.
+const char* const NotYet = "the tour does not drive this part of the inspector yet";
+const char* const NoTool = "the tool is not in this build";
 
 }  // namespace
 
@@ -91,11 +92,11 @@ void TSampleTour::BuildSteps() {
          }},
         {"refresh the main form in the inspector's tree", [] { return std::string(NotYet); }},
         {"open the memo's detail tab", [] { return std::string(NotYet); }},
-        {"edit the memo's Color in the object inspector", [] { return std::string(NotYet); }},
+        {"edit the memo's Color in the object inspector", [] { return std::string(NoTool); }},
         {"add a bookmark", [] { return std::string(NotYet); }},
-        {"export the SalesData grid", [] { return std::string(NotYet); }},
-        {"run a query on the sales database", [] { return std::string(NotYet); }},
-        {"open the database browser", [] { return std::string(NotYet); }},
+        {"export the SalesData grid", [] { return std::string(NoTool); }},
+        {"run a query on the sales database", [] { return std::string(NoTool); }},
+        {"open the database browser", [] { return std::string(NoTool); }},
         {"press Button1 on the framed page",
          [this] {
              ShowPage("tsFramed");

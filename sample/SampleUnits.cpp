@@ -1,7 +1,6 @@
 #include "SampleUnits.h"
 
 #include "EmbeddedFormTexts_kivo_sample.h"
-#include "SentroAccess.h"
 #include "dmKivoVCLU.h"
 #include "frmFramedVCLU.h"
 #include "frmKivoVCLU.h"
@@ -10,7 +9,6 @@
 
 namespace {
 void Initialize() {
-    RegisterSentroEmbedding();
     RegisterClasses({TdmKIVO::ClassInfo(), TfrmKIVOVCL::ClassInfo(), TFramedVCL::ClassInfo(),
                      TFrameSubFramedVCL::ClassInfo()});
     RegisterEmbeddedFormTexts_kivo_sample();

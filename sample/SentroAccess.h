@@ -9,5 +9,3 @@ class TNVSSession;
 TForm* SentroWindow();
 // The session of the open inspector window, or nullptr.
 TNVSSession* SentroSession();
-// Registers the embedding components' classes so that the main form's text can name them.
-void RegisterSentroEmbedding();

@@ -54,12 +54,12 @@ void TNVCVBookmarkPanel::SaveBookmark() {
     for (int i = 0; i < FMemo->Lines()->Count(); ++i) text += FMemo->Lines()->Strings(i) + "\r\n";
     TNVSSession* session = FSupportRepository->Session();
     auto bookmark = std::make_unique<TNVSSessionBookmark>(text);
-    session->AddBookmark(bookmark.release());
+    session->AddBookmark(std::move(bookmark));
     for (int i = 0; i < FScreenList->Items()->Count(); ++i) {
         const TTMSFNCListBoxItem* item = FScreenList->Items()->Items(i);
         if (!item->Checked()) continue;
         auto shot = std::make_unique<TNVSSessionScreenShot>(item->DataString(), "Img Capture of " + item->DataString(), true);
         shot->SetBitmapGuid(FSupportRepository->ScreenShot(item->DataString()));
-        session->StepAdd(shot.release());
+        session->StepAdd(std::move(shot));
     }
 }

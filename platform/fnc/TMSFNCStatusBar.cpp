@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "fnc/TMSFNCDraw.h"
+#include "fnc/TMSFNCMarkupRender.h"
 #include "vcl/QtBridge.h"
 
 KIVO_BEGIN_CLASS(TTMSFNCStatusBarPanel, "VCL.TMSFNCStatusBar")
@@ -101,6 +102,10 @@ void TTMSFNCStatusBar::Paint() {
                                 : panel->Alignment() == taRightJustify ? Qt::AlignRight : Qt::AlignLeft;
         const QRect textRect = r.adjusted(4, 0, -4, 0);
         p.setPen(ToQColor(Font()->Color()));
+        if (panel->Text().find('<') != std::string::npos) {  // the display mark-up, as the pack's texts draw it
+            TTMSFNCMarkupRender(panel->Text()).Paint(p, textRect, Widget()->font(), ToQColor(Font()->Color()), h | Qt::AlignVCenter, false);
+            continue;
+        }
         p.drawText(textRect, h | Qt::AlignVCenter | Qt::TextSingleLine,
                    fm.elidedText(QStr(panel->Text()), Qt::ElideRight, textRect.width()));
     }

@@ -543,10 +543,15 @@ void TTMSFNCTreeView::RemoveFilters() {
     ApplyFilter();
 }
 
+void TTMSFNCTreeView::SetNodeFilter(TNodeFilter AFilter) {
+    FNodeFilter = std::move(AFilter);
+    ApplyFilter();
+}
+
 void TTMSFNCTreeView::ApplyFilter() {
     BeginUpdate();
     BeginStructureChange();
-    FFilterApplied = !FFilter.empty();
+    FFilterApplied = !FFilter.empty() || FNodeFilter;
     if (!FFilterApplied) {
         FShownRoots.clear();
         IterateNodes([](TTMSFNCTreeViewNode* ANode) {
@@ -614,6 +619,7 @@ void TTMSFNCTreeView::ComputeFilter() {
         }
         bool match = true;
         for (const TCompiledCondition& c : conditions) match = match && c.Matches(ANode);
+        if (match && FNodeFilter) match = FNodeFilter(ANode);
         ANode->FShown = match || !ANode->FShownChildren.empty();
         return ANode->FShown;
     };

@@ -396,9 +396,14 @@ public:
     // Shows the nodes that meet every condition, with their ancestors.
     void ApplyFilter();
     void RemoveFilter(int AColumn);
-    // Removes every condition and shows all nodes again.
+    // Removes every column condition (the node filter stays) and shows the nodes again.
     void RemoveFilters();
     bool IsFiltered() const { return FFilterApplied; }
+    // A condition of the program's own beside the columns' (a search box): a node is shown when it
+    // meets both, or when one of its descendants is shown. Set applies at once; empty removes it.
+    using TNodeFilter = std::function<bool(const TTMSFNCTreeViewNode*)>;
+    void SetNodeFilter(TNodeFilter AFilter);
+    bool HasNodeFilter() const { return static_cast<bool>(FNodeFilter); }
     // The distinct plain texts of a column, sorted without regard to case: what its drop-down offers.
     std::vector<std::string> FilterValues(int AColumn) const;
     // Does what picking a value in the column's filter drop-down does: replaces the column's
@@ -506,6 +511,7 @@ private:
         TTMSFNCTreeViewNodeScrollPosition Position = tvnspTop;
     } FPendingScroll;
     std::vector<TTMSFNCTreeViewFilterData> FFilter;
+    TNodeFilter FNodeFilter;
     bool FFilterApplied = false;
     std::vector<TTMSFNCTreeViewNode*> FShownRoots;
     TTMSFNCTreeViewNode* FHoverNode = nullptr;

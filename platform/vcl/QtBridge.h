@@ -33,6 +33,7 @@ public:
     explicit TWidgetBridge(TControl* AControl) : FControl(AControl) {}
     bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
     void Detach() { FControl = nullptr; }
+    TControl* Control() const { return FControl; }
 
 private:
     TControl* FControl;

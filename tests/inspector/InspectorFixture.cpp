@@ -127,13 +127,18 @@ void InspectorFixture::SetUp() {
     Host = new TfrmInspHost(Application);
     Host->AfterConstruction();
     Host->Show();
+    NewWindow();
+    TakeLog();
+}
+
+void InspectorFixture::NewWindow() {
+    delete Window;
     Window = TForm::CreateNew(Application);
     Window->SetName(TNVSProvider::InspectorFormName);
     Window->SetBounds(0, 0, 960, 720);
     Layout = new TNVLayout(Window);
     Layout->SetParent(Window);
     Layout->SetAlignment(TNVControlAlignment::caClient);
-    TakeLog();
 }
 
 void InspectorFixture::TearDown() {
@@ -178,6 +183,7 @@ TNVSupportRepoCompRef* InspectorFixture::ItemOf(TComponent* AComponent) const {
 std::vector<std::string> InspectorFixture::TakeLog() {
     std::vector<std::string> lines;
     if (auto* logger = dynamic_cast<TNVLogger*>(Logger.get())) {
+        logger->SetLogReceiver({});  // the lines come here, not to a debug-log page of the window
         logger->DeliverNow();
         for (auto& m : logger->LogQueue()) lines.push_back(m->Msg);
     }

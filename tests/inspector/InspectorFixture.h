@@ -93,6 +93,8 @@ protected:
     // "Object Plus" on every component and "App Info" on the application, as the real tools do.
     static void AddStandardTools();
     TNVSRepository& BuildRepository();
+    // Replaces the inspector's window (and its layout) by a fresh one, as a new run of the program has.
+    void NewWindow();
 
     // The item of a component of the host form (or the application reference for Application).
     TNVSupportRepoCompRef* ItemOf(TComponent* AComponent) const;

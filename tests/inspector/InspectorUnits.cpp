@@ -1,6 +1,9 @@
 // The units this executable's code expects to be initialized, in program order.
 #include "TestUnits.h"
+#include "inspector/VCL.NV.KIVO.DT.Sentro.h"
 #include "model/VCL.NV.Logger.h"
 #include "model/VCL.NVKIVO.Registry.h"
 
-std::vector<const TUnitInit*> TestUnits() { return {&VCL_NV_Logger_Unit, &VCL_NVKIVO_Registry_Unit}; }
+std::vector<const TUnitInit*> TestUnits() {
+    return {&VCL_NV_Logger_Unit, &VCL_NVKIVO_Registry_Unit, &VCL_NV_KIVO_DT_Sentro_Unit};
+}

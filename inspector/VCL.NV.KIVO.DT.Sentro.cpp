@@ -1,0 +1,75 @@
+#include "inspector/VCL.NV.KIVO.DT.Sentro.h"
+
+#include "inspector/VCL.NV.KIVO.Sentro.h"
+#include "vcl/Timer.h"
+
+KIVO_BEGIN_CLASS(TNVKIVOSentro, "VCL.NV.KIVO.DT.Sentro")
+    KIVO_PROP_RO(Version);
+KIVO_END_CLASS
+
+KIVO_BEGIN_CLASS(TNVKIVOAppInspectorVCL, "VCL.NV.KIVO.DT.Sentro")
+    KIVO_PROP(FormHeight).Default(480);
+    KIVO_PROP(FormWidth).Default(480);
+    KIVO_PROP(ReOpenInspectors).Default(true);
+    KIVO_PROP(ShowOnStartup).Default(true);
+    KIVO_PROP(StartupDelay).Default(1500);
+KIVO_END_CLASS
+
+// [SECTION] Button
+// [SECTION] Start-up component
+// [SECTION] Unit
+
+// [SECTION] Button
+
+TNVKIVOSentro::TNVKIVOSentro(TComponent* AOwner) : TButton(AOwner) {
+    // Anonymous, so a host's form text never stores it; a stored handler replaces it.
+    OnClick.Bind([](TObject*) { TNVKIVOSentroAPI::ShowSentro(); });
+    SetCaption("Sentro");
+}
+
+TNVKIVOSentro::~TNVKIVOSentro() = default;
+
+// [SECTION] Start-up component
+
+TNVKIVOAppInspectorVCL::TNVKIVOAppInspectorVCL(TComponent* AOwner)
+    : TComponent(AOwner), FSentroOptions(std::make_unique<TNVKIVOSentroOptions>(true)) {
+    FSentroOptions->SetFormWidth(480);
+    FSentroOptions->SetFormHeight(480);
+}
+
+TNVKIVOAppInspectorVCL::~TNVKIVOAppInspectorVCL() = default;
+
+void TNVKIVOAppInspectorVCL::Loaded() {
+    TComponent::Loaded();
+    if (IsDesigning()) return;
+    auto* timer = new TTimer(this);
+    FStartTimer = timer;
+    timer->SetEnabled(false);
+    timer->OnTimer.Bind(this, &TNVKIVOAppInspectorVCL::StartTimerTick, "StartTimerTick");
+    timer->SetInterval(FStartupDelay);
+    timer->SetEnabled(FShowOnStartup);
+}
+
+void TNVKIVOAppInspectorVCL::StartTimerTick(TObject*) {
+    if (FShowOnStartup) ShowSentro();
+    FStartTimer->SetEnabled(false);
+}
+
+void TNVKIVOAppInspectorVCL::ShowSentro() {
+    FSentroOptions->SetFormWidth(FFormWidth);
+    FSentroOptions->SetFormHeight(FFormHeight);
+    FSentroOptions->SetReOpenInspectors(FReOpenInspectors);
+    TNVKIVOSentroAPI::ShowSentro(FSentroOptions.get());
+}
+
+// [SECTION] Unit
+
+namespace {
+void InitializeSentroDTUnit() { RegisterClasses({TNVKIVOSentro::ClassInfo(), TNVKIVOAppInspectorVCL::ClassInfo()}); }
+void FinalizeSentroDTUnit() {
+    UnRegisterClass(TNVKIVOSentro::ClassInfo());
+    UnRegisterClass(TNVKIVOAppInspectorVCL::ClassInfo());
+}
+}  // namespace
+
+const TUnitInit VCL_NV_KIVO_DT_Sentro_Unit{"VCL.NV.KIVO.DT.Sentro", InitializeSentroDTUnit, FinalizeSentroDTUnit};
