@@ -183,3 +183,5 @@ bool IsValidIdent(std::string_view AIdent) {
     if (!alpha(AIdent[0])) return false;
     return std::all_of(AIdent.begin() + 1, AIdent.end(), [&](char c) { return alpha(c) || (c >= '0' && c <= '9'); });
 }
+
+void OutputDebugString(const std::string& AText) { std::fprintf(stderr, "%s\n", AText.c_str()); }

@@ -69,3 +69,6 @@ bool EndsText(std::string_view ASubText, std::string_view AText);
 std::string StringReplaceAll(std::string_view AText, std::string_view AFrom, std::string_view ATo);
 std::vector<std::string> SplitString(std::string_view AText, char ADelimiter);
 bool IsValidIdent(std::string_view AIdent);
+
+// The operating system's debug output; on Linux one line on standard error.
+void OutputDebugString(const std::string& AText);

@@ -1,6 +1,8 @@
 #include "rtl/System.h"
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <memory>
@@ -183,6 +185,23 @@ std::string UnfreedReport() {
         if (counts[order[i]] > 1) out += " x" + std::to_string(counts[order[i]]);
     }
     return out;
+}
+
+namespace {
+std::atomic<bool> ReportAtExit{false};
+void ReportUnfreedAtExit() {
+    if (!ReportAtExit) return;
+    const std::string report = UnfreedReport();
+    if (!report.empty()) std::fprintf(stderr, "Unexpected Memory Leak: %s\n", report.c_str());
+}
+}  // namespace
+
+void ReportUnfreedOnShutdown(bool AValue) {
+    static const bool registered = [] {
+        Reg();  // built before the exit handler is registered, so it is destroyed after it runs
+        return std::atexit(ReportUnfreedAtExit) == 0;
+    }();
+    ReportAtExit = AValue && registered;
 }
 
 }  // namespace ObjectRegistry

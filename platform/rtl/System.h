@@ -70,6 +70,9 @@ size_t LiveCount();
 std::vector<std::string> LiveClassNames();
 // "N unfreed objects: TFoo, TBar x2" or the empty string when nothing is left.
 std::string UnfreedReport();
+// With AValue true, the objects still alive when the process exits are listed on standard error
+// ("Unexpected Memory Leak: " and the report), as a memory manager's leak report would.
+void ReportUnfreedOnShutdown(bool AValue);
 }  // namespace ObjectRegistry
 
 // A reference that asks the liveness registry before it hands out the object,

@@ -1,0 +1,30 @@
+# The installed package: the static libraries, their headers under include/kivo (one folder per
+# library folder, as in the build's include roots) and the CMake package KivoSentro, whose one
+# target KivoSentro::Sentro brings the inspector and the platform to a host.
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+function(kivo_install_package)
+  get_property(libraries GLOBAL PROPERTY KIVO_LIBRARIES)
+  foreach(library ${libraries})
+    get_target_property(folders ${library} KIVO_FOLDERS)
+    foreach(dir ${folders})
+      install(DIRECTORY ${dir} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/kivo FILES_MATCHING PATTERN "*.h")
+    endforeach()
+  endforeach()
+
+  add_library(kivo_sentro INTERFACE)
+  set_target_properties(kivo_sentro PROPERTIES EXPORT_NAME Sentro)
+  target_link_libraries(kivo_sentro INTERFACE kivo_inspector kivo_platform)
+  add_library(KivoSentro::Sentro ALIAS kivo_sentro)
+
+  set(config_dir ${CMAKE_INSTALL_LIBDIR}/cmake/KivoSentro)
+  install(TARGETS ${libraries} kivo_sentro EXPORT KivoSentroTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  install(EXPORT KivoSentroTargets NAMESPACE KivoSentro:: DESTINATION ${config_dir})
+  configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/KivoSentroConfig.cmake.in
+    ${PROJECT_BINARY_DIR}/KivoSentroConfig.cmake INSTALL_DESTINATION ${config_dir})
+  write_basic_package_version_file(${PROJECT_BINARY_DIR}/KivoSentroConfigVersion.cmake
+    VERSION ${PROJECT_VERSION} COMPATIBILITY SameMinorVersion)
+  install(FILES ${PROJECT_BINARY_DIR}/KivoSentroConfig.cmake ${PROJECT_BINARY_DIR}/KivoSentroConfigVersion.cmake
+    DESTINATION ${config_dir})
+endfunction()

@@ -1,0 +1,47 @@
+// The recorded tour (`KIVO.VCL --tour`): drives the sample and the inspector through their user
+// interface as a person would, one step per timer tick so the message loop runs in between, records
+// each step in the inspector's session, and ends the application the usual way.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "rtl/Classes.h"
+
+class TTimer;
+class TForm;
+
+class TSampleTour : public TComponent {
+    KIVO_CLASS(TSampleTour, TComponent)
+public:
+    // With AShotsDir set, screenshots of the sample's pages and of the inspector are saved there.
+    TSampleTour(TComponent* AOwner, std::string AShotsDir);
+    void Start();
+    // The name the session archive has once the session ends; empty when no session was seen.
+    const std::string& ArchivePath() const { return FArchivePath; }
+    // Lines printed so far (also written to standard output).
+    const std::vector<std::string>& Lines() const { return FLines; }
+    bool Failed() const { return FFailed; }
+
+private:
+    // A step returns the empty string when done, or why it was skipped.
+    struct TStep {
+        std::string Name;
+        std::function<std::string()> Run;
+    };
+    void BuildSteps();
+    void Tick(TObject* Sender);
+    void Say(const std::string& ALine);
+    std::string WaitForInspector();
+    void Shot(TForm* AForm, const std::string& AFileName);
+
+    std::string FShotsDir;
+    std::string FArchivePath;
+    std::vector<TStep> FSteps;
+    std::vector<std::string> FLines;
+    size_t FNext = 0;
+    int FWaitTicks = 0;
+    bool FFailed = false;
+    TTimer* FTimer = nullptr;
+};

@@ -1,0 +1,8 @@
+// The units the sample program initializes, in its order.
+#include "SampleUnits.h"
+#include "TestUnits.h"
+#include "inspector/VCL.NV.KIVO.DT.Sentro.h"
+#include "model/VCL.NV.Logger.h"
+#include "model/VCL.NVKIVO.Registry.h"
+
+std::vector<const TUnitInit*> TestUnits() { return {&VCL_NV_Logger_Unit, &VCL_NVKIVO_Registry_Unit, &VCL_NV_KIVO_DT_Sentro_Unit, &KIVO_Sample_Unit}; }
