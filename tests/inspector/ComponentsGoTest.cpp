@@ -211,7 +211,9 @@ TEST_F(ComponentsGoTest, RandomDeathsUnderTheWholeWindowNeverTouchFreedObjects) 
         ASSERT_NE(tab->AppObject(), nullptr) << key;
         EXPECT_EQ(tab->AppCompHash(), key);
     }
-    if (cv->Highlight() && cv->Highlight()->Visible()) EXPECT_NE(cv->Highlight()->Target(), nullptr);
+    if (cv->Highlight() && cv->Highlight()->Visible()) {
+        EXPECT_NE(cv->Highlight()->Target(), nullptr);
+    }
     delete sentro;
 }
 

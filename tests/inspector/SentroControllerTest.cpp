@@ -84,8 +84,12 @@ TEST_F(SentroControllerTest, BuildsRegionsBarsAndOpensTheApplicationPageThatCann
         ASSERT_NE(region, nullptr);
         EXPECT_EQ(region->Align(), r.Align);
         EXPECT_EQ(region->Parent(), r.Parent);
-        if (r.Align == alTop || r.Align == alBottom) EXPECT_EQ(region->Height(), r.Size);
-        if (r.Align == alLeft) EXPECT_EQ(region->Width(), r.Size);
+        if (r.Align == alTop || r.Align == alBottom) {
+            EXPECT_EQ(region->Height(), r.Size);
+        }
+        if (r.Align == alLeft) {
+            EXPECT_EQ(region->Width(), r.Size);
+        }
         EXPECT_EQ(region->Owner(), Window);
     }
     // The Parts' buttons first, then pick, highlight and search.
