@@ -1,6 +1,6 @@
 # The installed package: the static libraries, their headers under include/kivo (one folder per
 # library folder, as in the build's include roots) and the CMake package KivoSentro, whose one
-# target KivoSentro::Sentro brings the inspector and the platform to a host.
+# target KivoSentro::Sentro brings the inspector, its tools and the platform to a host.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -15,7 +15,7 @@ function(kivo_install_package)
 
   add_library(kivo_sentro INTERFACE)
   set_target_properties(kivo_sentro PROPERTIES EXPORT_NAME Sentro)
-  target_link_libraries(kivo_sentro INTERFACE kivo_inspector kivo_platform)
+  target_link_libraries(kivo_sentro INTERFACE kivo_tools kivo_inspector kivo_platform)
   add_library(KivoSentro::Sentro ALIAS kivo_sentro)
 
   set(config_dir ${CMAKE_INSTALL_LIBDIR}/cmake/KivoSentro)

@@ -17,6 +17,7 @@
 #include "model/VCL.NV.Logger.h"
 #include "model/VCL.NVKIVO.Registry.h"
 #include "rtl/UnitInit.h"
+#include "tools/VCL.NVKIVO.Tools.h"
 #include "vcl/Application.h"
 #include "vcl/Signals.h"
 
@@ -42,7 +43,10 @@ int main(int argc, char** argv) {
     ObjectRegistry::ReportUnfreedOnShutdown(true);
     const TOptions options = ParseOptions(argc, argv);
     InitializePlatform(argc, argv);
-    RunUnitInitializations({VCL_NV_Logger_Unit, VCL_NVKIVO_Registry_Unit, VCL_NV_KIVO_DT_Sentro_Unit, KIVO_Sample_Unit});
+    RunUnitInitializations({VCL_NV_Logger_Unit, VCL_NVKIVO_Registry_Unit});
+    // The tool units register their transforms right after the plugin registry exists.
+    for (const TUnitInit* unit : KivoToolUnits()) RunUnitInitializations({*unit});
+    RunUnitInitializations({VCL_NV_KIVO_DT_Sentro_Unit, KIVO_Sample_Unit});
 
     Application->Initialize();
     Application->SetMainFormOnTaskbar(true);

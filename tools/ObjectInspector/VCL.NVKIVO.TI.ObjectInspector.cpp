@@ -17,6 +17,7 @@
 #include "session/VCL.NV.SupportSession.h"
 #include "session/VCL.NV.SupportSessionTypes.h"
 #include "tools/ObjectInspector/VCL.NVKIVO.TI.ChangesList.h"
+#include "tools/dataset/VCL.NVKIVO.TI.DataSet.Grid.h"
 
 KIVO_IMPLEMENT_CLASS(TNVKIVOTxTObject, "VCL.NVKIVO.TI.ObjectInspector")
 KIVO_IMPLEMENT_CLASS(TNVKIVOInspTObject, "VCL.NVKIVO.TI.ObjectInspector")
@@ -262,8 +263,14 @@ void TNVKIVOToolInstTObjectInspector::ChangesClick(TObject*) {
 
 // [SECTION] Unit
 
+// The unit also hands the data tools the Object Plus descriptor for the fields they gather.
 const TUnitInit VCL_NVKIVO_TI_ObjectInspector_Unit = {
     "VCL.NVKIVO.TI.ObjectInspector",
-    [] { PluginRegistry()->AddTransform(std::make_unique<TNVKIVOTxTObject>()); },
-    nullptr,
+    [] {
+        PluginRegistry()->AddTransform(std::make_unique<TNVKIVOTxTObject>());
+        DataSetFieldToolSet([](TNVSupportRepoCompRef* AItem) -> std::unique_ptr<TNVSInspectToolBase> {
+            return std::make_unique<TNVKIVOInspTObject>(AItem);
+        });
+    },
+    [] { DataSetFieldToolSet(nullptr); },
 };
