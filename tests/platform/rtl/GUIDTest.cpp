@@ -1,18 +1,32 @@
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <set>
 #include <unordered_set>
 
 #include "rtl/GUID.h"
 
+namespace {
+// Checked by hand instead of std::regex, whose code trips GCC 12's maybe-uninitialized warning under
+// the sanitizers: 'X' is an upper-case hex digit, 'Y' one of 8, 9, A, B; other characters stand as is.
+bool MatchesForm(const std::string& text) {
+    static const std::string form = "{XXXXXXXX-XXXX-4XXX-YXXX-XXXXXXXXXXXX}";
+    if (text.size() != form.size()) return false;
+    for (size_t i = 0; i < form.size(); ++i) {
+        const char c = text[i];
+        const bool hex = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+        if (form[i] == 'X' ? !hex : form[i] == 'Y' ? std::string("89AB").find(c) == std::string::npos : c != form[i])
+            return false;
+    }
+    return true;
+}
+}  // namespace
+
 TEST(GUID, NewGuidsAreRandomVersion4AndBraced) {
-    const std::regex form("\\{[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}\\}");
     std::set<std::string> seen;
     for (int i = 0; i < 1000; ++i) {
         const TGUID g = TGUID::NewGuid();
         const std::string text = g.ToString();
-        ASSERT_TRUE(std::regex_match(text, form)) << text;
+        ASSERT_TRUE(MatchesForm(text)) << text;
         EXPECT_EQ(g.Version(), 4);
         EXPECT_FALSE(g.IsEmpty());
         seen.insert(text);
