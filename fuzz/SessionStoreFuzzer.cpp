@@ -50,7 +50,7 @@ void ReadImagesAndRecords(TNVSupSessionStore& AStore) {
     for (int i = 0; i < bitmaps->Count(); ++i)
         Try([&] {
             TGUID id;
-            if (TryStringToGUID(bitmaps->Strings(i), id)) delete AStore.GetBitmap(id);
+            if (TryStringToGUID(bitmaps->Strings(i), id)) AStore.GetBitmap(id);
         });
     TNVSSessionAppInfo app;
     TNVSSessionAppBuildInfo build;
