@@ -8,15 +8,22 @@
 #include "fnc/TMSFNCCheckBox.h"
 #include "fnc/TMSFNCCheckedListBox.h"
 #include "fnc/TMSFNCComboBox.h"
+#include "fnc/TMSFNCBitmapContainer.h"
 #include "fnc/TMSFNCEdit.h"
+#include "fnc/TMSFNCGrid.h"
+#include "fnc/TMSFNCGridDatabaseAdapter.h"
+#include "fnc/TMSFNCHTMLText.h"
 #include "fnc/TMSFNCImage.h"
 #include "fnc/TMSFNCObjectInspector.h"
 #include "fnc/TMSFNCPageControl.h"
 #include "fnc/TMSFNCPersistence.h"
 #include "fnc/TMSFNCSplitter.h"
 #include "fnc/TMSFNCStatusBar.h"
+#include "fnc/TMSFNCTableView.h"
 #include "fnc/TMSFNCTaskDialog.h"
 #include "fnc/TMSFNCToolBar.h"
+#include "fnc/TMSFNCTreeView.h"
+#include "data/FDDataSet.h"
 #include "rtl/Streaming.h"
 #include "vcl/ExtCtrls.h"
 
@@ -110,6 +117,10 @@ const char* const kFormText = R"(object FncTextForm: TFncTextForm
       item
         Container = PageControl1Container2
         Text = 'Controls'
+      end
+      item
+        Container = PageControl1Container3
+        Text = 'Views'
       end>
     object PageControl1Container1: TTMSFNCPageControlContainer
       object ObjectInspector1: TTMSFNCObjectInspector
@@ -207,6 +218,83 @@ const char* const kFormText = R"(object FncTextForm: TFncTextForm
         Center = True
       end
     end
+    object PageControl1Container3: TTMSFNCPageControlContainer
+      object TreeView1: TTMSFNCTreeView
+        Left = 8
+        Top = 8
+        Width = 200
+        Height = 200
+        Columns = <
+          item
+            Text = 'Components to Inspect'
+            Width = 180
+          end>
+        Nodes = <
+          item
+            Expanded = True
+            Nodes = <
+              item
+                DBKey = '65542'
+                Values = <
+                  item
+                    Text = '<FONT color="#800000">TTimer</FONT>'
+                  end>
+              end>
+            Values = <
+              item
+                Text = 'frmKIVOVCL'
+              end>
+          end>
+      end
+      object Grid1: TTMSFNCGrid
+        Left = 216
+        Top = 8
+        Width = 258
+        Height = 130
+        Adapter = GridAdapter1
+        Options.Mouse.ColumnSizing = True
+      end
+      object GridAdapter1: TTMSFNCGridDatabaseAdapter
+        DataSource = DataSource1
+        Visible = False
+      end
+      object TableView1: TTMSFNCTableView
+        Left = 216
+        Top = 146
+        Width = 258
+        Height = 100
+        Header.Text = 'Session'
+        Items = <
+          item
+            Text = 'Session Started'
+          end
+          item
+            Text = 'A step <B>in bold</B>'
+          end>
+      end
+      object HTMLText1: TTMSFNCHTMLText
+        Left = 8
+        Top = 256
+        Width = 466
+        Height = 30
+        Text = '<FONT color="#FF0000">Before Image</FONT> and <B>after</B>'
+      end
+    end
+  end
+  object DataSource1: TDataSource
+    DataSet = MemTable1
+  end
+  object MemTable1: TFDMemTable
+    object MemTable1Year: TIntegerField
+      FieldName = 'Year'
+    end
+    object MemTable1Amount: TBCDField
+      FieldName = 'Amount'
+      Precision = 10
+      Size = 2
+    end
+  end
+  object BitmapContainer1: TTMSFNCBitmapContainer
   end
   object BookmarkPanel: TPanel
     Left = 200
@@ -273,7 +361,7 @@ TEST_F(FormTextFixture, EveryControlReadsFromTheTextAndShows) {
     EXPECT_EQ(toolbar->Buttons()[1]->DataString(), "bookmark");
     EXPECT_EQ(status->Panels()->Items(0)->Text(), "status bar text");
     EXPECT_EQ(splitter->ResizeControl(), form->FindComponent("LeftPanel"));
-    EXPECT_EQ(pages->TabCaptions(), (std::vector<std::string>{"Properties", "Controls"}));
+    EXPECT_EQ(pages->TabCaptions(), (std::vector<std::string>{"Properties", "Controls", "Views"}));
     EXPECT_EQ(pages->ActivePageIndex(), 0);
     EXPECT_FALSE(pages->TabHasCloseButton(0));
     EXPECT_TRUE(pages->TabHasCloseButton(1));
@@ -297,6 +385,32 @@ TEST_F(FormTextFixture, EveryControlReadsFromTheTextAndShows) {
     pages->SetActivePageIndex(1);
     form->GetFormImage()->SaveToFile(TestOutputDir() + "/fnc-form-text-controls.png");
     EXPECT_TRUE(image->Showing());
+
+    // The views page: a tree, the grid on the form's memory table through its adapter, a table view
+    // and a mark-up text.
+    auto* tree = Find<TTMSFNCTreeView>(form.get(), "TreeView1");
+    auto* grid = Find<TTMSFNCGrid>(form.get(), "Grid1");
+    auto* adapter = Find<TTMSFNCGridDatabaseAdapter>(form.get(), "GridAdapter1");
+    auto* table = Find<TTMSFNCTableView>(form.get(), "TableView1");
+    auto* memTable = Find<TFDMemTable>(form.get(), "MemTable1");
+    ASSERT_TRUE(tree && grid && adapter && table && memTable && Find<TTMSFNCHTMLText>(form.get(), "HTMLText1") &&
+                Find<TTMSFNCBitmapContainer>(form.get(), "BitmapContainer1"));
+    EXPECT_EQ(grid->Adapter(), adapter);
+    EXPECT_EQ(adapter->DataSource(), form->FindComponent("DataSource1"));
+    EXPECT_EQ(tree->FindNodeByDBKey("65542")->Parent()->Text(0), "frmKIVOVCL");
+    EXPECT_EQ(table->Items()->Count(), 2);
+    memTable->CreateDataSet();
+    memTable->AppendRecord({int64_t(2018), 12.5});
+    memTable->AppendRecord({int64_t(2019), 1250.75});
+    adapter->SetActive(true);
+    pages->SetActivePageIndex(2);
+    Application->ProcessMessagesFor(20);
+    EXPECT_EQ(grid->RowCount(), 3);
+    EXPECT_EQ(grid->Cells(1, 0), "Year");
+    EXPECT_EQ(grid->Cells(1, 2), "2019");
+    EXPECT_EQ(grid->Cells(2, 2), memTable->FieldByName("Amount")->DisplayText());
+    EXPECT_TRUE(grid->Showing());
+    form->GetFormImage()->SaveToFile(TestOutputDir() + "/fnc-form-text-views.png");
 }
 
 TEST_F(FormTextFixture, WrittenBackToTextAndToJsonItReadsBackEqual) {
