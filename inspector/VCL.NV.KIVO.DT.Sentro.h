@@ -59,7 +59,11 @@ private:
     int FFormHeight = 480;
     bool FShowOnStartup = true;
     bool FReOpenInspectors = true;
-    std::unique_ptr<TNVKIVOSentroOptions> FSentroOptions;
+    // Deleted in the unit, so a host built with the inspector compiled out never needs the type.
+    struct TOptionsDeleter {
+        void operator()(TNVKIVOSentroOptions* AOptions) const;
+    };
+    std::unique_ptr<TNVKIVOSentroOptions, TOptionsDeleter> FSentroOptions;
 };
 
 // Registers both classes for form texts.
