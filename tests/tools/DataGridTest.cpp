@@ -26,7 +26,7 @@ protected:
     }
     TFDQuery* OpenQuery(const std::string& ASQL) {
         auto* query = new TFDQuery(Module);
-        query->SetConnection(Module->Get<TFDConnection>("FDConnection"));
+        query->SetConnection(Get<TFDConnection>("FDConnection"));
         query->Open(ASQL);
         return query;
     }
@@ -146,8 +146,8 @@ TEST_F(DataGridTest, ExportsOfTheSalesViewsReadBack) {
 }
 
 TEST_F(DataGridTest, MarkupQuotesCommasAndLineBreaksSurviveEveryFormat) {
-    Grid->AssignGrid(Module->Get<TFDQuery>("FDQueryOrderLines"));
-    Module->Get<TFDQuery>("FDQueryOrderLines")->Open();
+    Grid->AssignGrid(Get<TFDQuery>("FDQueryOrderLines"));
+    Get<TFDQuery>("FDQueryOrderLines")->Open();
     std::vector<std::string> notes, nonEmpty;
     for (const std::string& n : TrickyNotes) {
         std::string lf = n;

@@ -33,14 +33,14 @@ protected:
 
 TEST_F(DataSetGridToolTest, EveryKindOfDataSetGetsTheGridAndItsFieldsUnderALabel) {
     // Fields that are children of their data set in another order than their indexes.
-    Module->Get<TField>("FDMemTableAmount")->SetIndex(0);
+    Get<TField>("FDMemTableAmount")->SetIndex(0);
     BuildInspector();
     const std::vector<std::string> log = TakeLog();
     for (const char* name : {"FDMemTable", "FDQuerySales", "FDQueryOrderLines", "ClientDataSetSalesInfo"})
         EXPECT_TRUE(HasTool(ItemOf(Module->FindComponent(name)), TNVKIVOInspTDataSetGrid::ClassInfo())) << name;
     EXPECT_FALSE(HasTool(ItemOf(Module->FindComponent("FDConnection")), TNVKIVOInspTDataSetGrid::ClassInfo()));
 
-    TNVSupportRepoCompRef* memTable = ItemOf(Module->Get<TComponent>("FDMemTable"));
+    TNVSupportRepoCompRef* memTable = ItemOf(Get<TComponent>("FDMemTable"));
     TNVSRepoLabel* fields = LabelOf(memTable, "Fields(3)");
     ASSERT_NE(fields, nullptr);
     EXPECT_EQ(Components(fields), (std::vector<TComponent*>{Module->FindComponent("FDMemTableAmount"),
@@ -57,16 +57,18 @@ TEST_F(DataSetGridToolTest, EveryKindOfDataSetGetsTheGridAndItsFieldsUnderALabel
     EXPECT_EQ(Labels(ItemOf(Module->FindComponent("FDQueryOrderLines"))),
               (std::vector<std::string>{"Indexes (1)", "Aggregates (1)"}));
 
-    EXPECT_EQ(Count(log, "TDataset found, adding grid to inspector"), 4);
-    EXPECT_EQ(Count(log, "Fields Transformed"), 4);
-    EXPECT_EQ(Count(log, "Field count = 3"), 2);
-    EXPECT_EQ(Count(log, "Indexes Transformed"), 3);  // the engine's data sets only
-    EXPECT_EQ(Count(log, "Aggregates Transformed"), 3);
-    EXPECT_EQ(Count(log, "Not Assigned"), 0);
+    // Five data sets: the four above and the module's own unnamed query, open with its three
+    // default fields, from which it copied the memory table.
+    EXPECT_EQ(Count(log, "TDataset found, adding grid to inspector"), 5);
+    EXPECT_EQ(Count(log, "Fields Transformed"), 5);
+    EXPECT_EQ(Count(log, "Field count = 3"), 3);
+    EXPECT_EQ(Count(log, "Indexes Transformed"), 4);  // the engine's data sets only
+    EXPECT_EQ(Count(log, "Aggregates Transformed"), 4);
+    EXPECT_EQ(Count(log, "Not Assigned"), 3);
 }
 
 TEST_F(DataSetGridToolTest, DefaultFieldsGetItemsOfTheirOwn) {
-    auto* sales = Module->Get<TFDQuery>("FDQuerySales");
+    auto* sales = Get<TFDQuery>("FDQuerySales");
     sales->Open();  // default fields, which are no components of the data module
     BuildInspector();
     const std::vector<std::string> log = TakeLog();
@@ -78,13 +80,13 @@ TEST_F(DataSetGridToolTest, DefaultFieldsGetItemsOfTheirOwn) {
         EXPECT_NE(ItemOf(sales->Fields()->Fields(i)), nullptr);  // known to the root by its hash code
         EXPECT_TRUE(HasTool(fields->Items()[size_t(i)], TTestObjectPlus::ClassInfo()));
     }
-    EXPECT_EQ(Count(log, "Not Assigned"), 3);
+    EXPECT_EQ(Count(log, "Not Assigned"), 6);  // with the module's own open query's three
     EXPECT_EQ(Count(log, "Assigned"), 0);
 }
 
 TEST_F(DataSetGridToolTest, ThePageShowsTheRecordsAndTheStateOfTheDataSet) {
     BuildInspector();
-    auto* sales = Module->Get<TFDQuery>("FDQuerySales");
+    auto* sales = Get<TFDQuery>("FDQuerySales");
     auto* tool = OpenTool<TNVKIVOToolInstTDataSetGrid>(sales);
     ASSERT_NE(tool, nullptr);
     EXPECT_EQ(tool->DisplayName(), "DataSet Grid");
@@ -110,7 +112,7 @@ TEST_F(DataSetGridToolTest, ThePageShowsTheRecordsAndTheStateOfTheDataSet) {
 
 TEST_F(DataSetGridToolTest, MemoryTableAndClientDataSetPages) {
     BuildInspector();
-    auto* memTool = OpenTool<TNVKIVOToolInstTDataSetGrid>(Module->Get<TComponent>("FDMemTable"));
+    auto* memTool = OpenTool<TNVKIVOToolInstTDataSetGrid>(Get<TComponent>("FDMemTable"));
     ASSERT_NE(memTool, nullptr);
     EXPECT_EQ(memTool->StatusMessage(), "Browsing");
     EXPECT_EQ(memTool->DataGrid()->Grid()->RowCount(), 25);  // 2018 and 2019
@@ -125,7 +127,7 @@ TEST_F(DataSetGridToolTest, MemoryTableAndClientDataSetPages) {
                   "print(len(r), r[0][:2], r[-1][:2])' " + DialogPath, &out), 0);
     EXPECT_EQ(out, "24 ['2018', '1'] ['2019', '12']\n");
 
-    auto* cdsTool = OpenTool<TNVKIVOToolInstTDataSetGrid>(Module->Get<TComponent>("ClientDataSetSalesInfo"));
+    auto* cdsTool = OpenTool<TNVKIVOToolInstTDataSetGrid>(Get<TComponent>("ClientDataSetSalesInfo"));
     ASSERT_NE(cdsTool, nullptr);
     EXPECT_EQ(cdsTool->StatusMessage(), "Browsing");
     EXPECT_EQ(cdsTool->DataGrid()->Grid()->RowCount(), 13);  // 2021
@@ -133,7 +135,7 @@ TEST_F(DataSetGridToolTest, MemoryTableAndClientDataSetPages) {
 }
 
 TEST_F(DataSetGridToolTest, AFailingOpenReachesTheApplicationAndKeepsTheState) {
-    auto* sales = Module->Get<TFDQuery>("FDQuerySales");
+    auto* sales = Get<TFDQuery>("FDQuerySales");
     sales->SQL()->SetText("select * from NoSuchTable");
     BuildInspector();
     auto* tool = OpenTool<TNVKIVOToolInstTDataSetGrid>(sales);

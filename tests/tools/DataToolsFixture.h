@@ -1,8 +1,8 @@
-// Shared fixture of the data tools' tests: a data module like the sample's, read from form-file
-// text (the sales database with its views and XmY, the memory table, the client data set, a table
-// and an index whose names hold blanks, a second connection), the inspector's window with a detail
-// pane over a repository built with the data tools' transforms, a save dialog that answers from
-// the test, and the log lines written.
+// Shared fixture of the data tools' tests: the sample's own data module, read from its form text
+// (the sales database with its views and XmY, the memory table, the client data set), with a table,
+// an index and a query whose names hold blanks and a second connection added, the inspector's
+// window with a detail pane over a repository built with the data tools' transforms, a save dialog
+// that answers from the test, and the log lines written.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,6 +15,7 @@
 #include "TestSupport.h"
 #include "data/DBClient.h"
 #include "data/FDDataSet.h"
+#include "dmKivoVCLU.h"
 #include "fnc/TMSFNCUtils.h"
 #include "inspector/VCL.NV.Layout.h"
 #include "inspector/VCL.NVKIVO.SentroCV.h"
@@ -24,22 +25,6 @@
 #include "vcl/Forms.h"
 
 namespace tools_test {
-
-// The sample's data module, with its handlers; the components come from the form-file text.
-class TdmKIVO : public TDataModule {
-    KIVO_CLASS(TdmKIVO, TDataModule)
-public:
-    explicit TdmKIVO(TComponent* AOwner);
-    template <class T>
-    T* Get(const char* AName) const {
-        return dynamic_cast<T*>(FindComponent(AName));
-    }
-    void DataModuleCreate(TObject*);
-    void FDConnectionAfterConnect(TObject*);
-    void FDSQLiteFunctionXmYCalculate(TSQLiteFunctionInstance*, TSQLiteInputs* AInputs, TSQLiteOutput* AOutput, TObject*&);
-    void ClientDataSetSalesInfoAfterOpen(TDataSet* ADataSet);
-    static void AppendSales(TDataSet* ADataSet, int AYear, int AFactor);
-};
 
 // Stands in for the Object Plus descriptor that field items carry.
 class TTestObjectPlus : public TNVKIVOPluginInspectTool {
@@ -54,7 +39,6 @@ extern const std::vector<std::string> TrickyNotes;
 
 class DataToolsFixture : public ::testing::Test {
 protected:
-    static void SetUpTestSuite();
     void SetUp() override;
     void TearDown() override;
 
@@ -83,7 +67,12 @@ protected:
     // Runs a command line; returns its exit code and its standard output in AOutput.
     static int Run(const std::string& ACommand, std::string* AOutput = nullptr);
 
-    TdmKIVO* Module = nullptr;
+    // The sample's own data module, read from its form text, with the parts AddTestParts adds.
+    ::TdmKIVO* Module = nullptr;
+    template <class T>
+    T* Get(const char* AName) const {
+        return dynamic_cast<T*>(Module->FindComponent(AName));
+    }
     TForm* Window = nullptr;
     TNVLayout* Layout = nullptr;
     std::unique_ptr<TNVSRepository> Repository;

@@ -10,7 +10,7 @@ class DatabaseBrowserTest : public DataToolsFixture {
 protected:
     TNVKIVOToolInstTFDConnBrowse* OpenBrowser(const char* AConnection) {
         if (!Repository) BuildInspector();
-        return OpenTool<TNVKIVOToolInstTFDConnBrowse>(Module->Get<TComponent>(AConnection));
+        return OpenTool<TNVKIVOToolInstTFDConnBrowse>(Get<TComponent>(AConnection));
     }
     static std::vector<std::string> Texts(TTMSFNCTreeViewNode* ANode) {
         std::vector<std::string> texts;
@@ -107,7 +107,7 @@ TEST_F(DatabaseBrowserTest, TheTreeShowsTheModel) {
 }
 
 TEST_F(DatabaseBrowserTest, TablesWithoutViewsAndTemporaryTables) {
-    auto* aux = Module->Get<TFDConnection>("FDConnectionAux");
+    auto* aux = Get<TFDConnection>("FDConnectionAux");
     aux->ExecSQL("create temp table Scratch (x)");
     TNVKIVOToolInstTFDConnBrowse* browser = OpenBrowser("FDConnectionAux");
     EXPECT_EQ(TopTexts(browser->TreeView()), std::vector<std::string>{"Tables"});
@@ -115,7 +115,7 @@ TEST_F(DatabaseBrowserTest, TablesWithoutViewsAndTemporaryTables) {
 }
 
 TEST_F(DatabaseBrowserTest, ReloadSeesChangesAndAFailedReloadKeepsTheTree) {
-    auto* aux = Module->Get<TFDConnection>("FDConnectionAux");
+    auto* aux = Get<TFDConnection>("FDConnectionAux");
     TNVKIVOToolInstTFDConnBrowse* browser = OpenBrowser("FDConnectionAux");
     aux->ExecSQL("create table [Second Table] (a, b); create view V as select * from Notes");
     browser->ToolBar()->ButtonByName("Reload")->Click();

@@ -19,7 +19,7 @@ protected:
         DataToolsFixture::SetUp();
         Application->ShowExceptionHook = [this](const std::string& AMsg) { Shown.push_back(AMsg); };
         auto* sleep = new TFDSQLiteFunction(Module);
-        sleep->SetDriverLink(Module->Get<TFDPhysSQLiteDriverLink>("FDPhysSQLiteDriverLink1"));
+        sleep->SetDriverLink(Get<TFDPhysSQLiteDriverLink>("FDPhysSQLiteDriverLink1"));
         sleep->SetFunctionName("sleep_ms");
         sleep->SetArgumentsCount(1);
         sleep->OnCalculate.Bind([](TSQLiteFunctionInstance*, TSQLiteInputs* AInputs, TSQLiteOutput* AOutput, TObject*&) {
@@ -28,7 +28,7 @@ protected:
         });
         sleep->SetActive(true);
         BuildInspector();
-        Tool = OpenTool<TNVKIVOToolInstTFDConnQuery>(Module->Get<TComponent>("FDConnection"));
+        Tool = OpenTool<TNVKIVOToolInstTFDConnQuery>(Get<TComponent>("FDConnection"));
         ASSERT_NE(Tool, nullptr);
     }
     void TearDown() override {
@@ -138,7 +138,7 @@ TEST_F(QueryToolTest, ALongStatementLeavesTheMessageLoopRunning) {
 }
 
 TEST_F(QueryToolTest, TwoConnectionsGetTwoIndependentTools) {
-    auto* aux = OpenTool<TNVKIVOToolInstTFDConnQuery>(Module->Get<TComponent>("FDConnectionAux"));
+    auto* aux = OpenTool<TNVKIVOToolInstTFDConnQuery>(Get<TComponent>("FDConnectionAux"));
     ASSERT_NE(aux, nullptr);
     ASSERT_NE(aux, Tool);
     EXPECT_EQ(RunSQL("insert into Notes(text) values ('n1'), ('n2')", aux), "Records affected = 2");
@@ -167,14 +167,14 @@ TEST_F(QueryToolTest, TypedSQLCannotReachBeyondTheInspectedConnection) {
         EXPECT_FALSE(fs::exists(file)) << sql;
     }
     // Only the tool's own commands are confined; the application's use of the connection is not.
-    auto* conn = Module->Get<TFDConnection>("FDConnection");
+    auto* conn = Get<TFDConnection>("FDConnection");
     conn->ExecSQL("attach ':memory:' as scratch");
     conn->ExecSQL("detach scratch");
     EXPECT_EQ(RunSQL("select 'still works'"), "DataSet opened by query");
 }
 
 TEST_F(QueryToolTest, AMillionRowsShowTheirFirstScreenAtOnce) {
-    Module->Get<TFDConnection>("FDConnection")
+    Get<TFDConnection>("FDConnection")
         ->ExecSQL("create table Big as with recursive c(x) as (select 1 union all select x + 1 from c where x < 1000000) "
                   "select x as id, 'row ' || x as label from c");
     EXPECT_EQ(RunSQL("select * from Big"), "DataSet opened by query");

@@ -1,124 +1,29 @@
-// The sample's data module, built from its form-file text (fixtures/dmKivoVCLU.dfm) with handlers
-// that do what the sample's do: the in-memory sales database, the XmY function, the memory table
-// copied from a query, the client data set filled after opening, and the catalog of it all.
+// The sample's own data module, built from its form text: the in-memory sales database, the XmY
+// function, the memory table copied from a query, the client data set filled after opening, and the
+// catalog of it all, read through the platform's queries and checked against SQLite's own answers.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 
 #include "data/DBClient.h"
 #include "data/FDDataSet.h"
 #include "data/SQLiteDb.h"
-#include "rtl/Streaming.h"
-#include "vcl/Application.h"
-#include "vcl/DataModule.h"
+#include "dmKivoVCLU.h"
 
 namespace {
-
-const char* const AfterConnectStatements[] = {
-    "CREATE TABLE SalesInfo (year INT NOT NULL, month INT NOT NULL, amount NUMERIC(10,2), PRIMARY KEY(year,month));",
-    "INSERT INTO SalesInfo(year,month,amount) VALUES(2018,1,100), (2018,2,120), (2018,3,120), (2018,4,110), "
-    "(2018,5,130), (2018,6,140), (2018,7,150), (2018,8,120), (2018,9,110), (2018,10,150),(2018,11,170), (2018,12,200);",
-    "CREATE TABLE Multiply_Limit (Multiplier INT NOT NULL);",
-    "INSERT INTO Multiply_Limit(Multiplier) VALUES(1), (2), (3), (4), (5), (6), (7), (8), (9), (10), (11), (12);",
-    "CREATE VIEW [Sales running total] as SELECT month, amount, SUM(amount) OVER (ORDER BY month) RunningTotal FROM SalesInfo;",
-    "CREATE VIEW [Sales_moving_average] as SELECT month, amount, AVG(amount) OVER (ORDER BY month ROWS BETWEEN 1 "
-    "PRECEDING AND 1 FOLLOWING ) SalesMovingAverage FROM SalesInfo;",
-    "CREATE VIEW [Multiply_Twos] as select Multiplier, XmY( Multiplier, 2) as Twos from Multiply_Limit;",
-    "CREATE VIEW [Multiply_Threes] as select Multiplier, XmY( Multiplier, 3) as Threes from Multiply_Limit;",
-    "CREATE VIEW [Multiply_Fours] as select Multiplier, XmY( Multiplier, 4) as Fours from Multiply_Limit;",
-    "CREATE VIEW [Multiply_Fives] as select Multiplier, XmY( Multiplier, 5) as Fives from Multiply_Limit;",
-    "CREATE VIEW [Multiply_Sixes] as select Multiplier, XmY( Multiplier, 6) as Sixes from Multiply_Limit;",
-    "CREATE VIEW [Multiply_Sevens] as select Multiplier, XmY( Multiplier, 7) as Sevens from Multiply_Limit;",
-    "CREATE VIEW [Multiply_Quiz] as  Select m3.Multiplier, m3.Threes, m7.Sevens from multiply_threes m3 inner join "
-    "multiply_sevens m7 on m3.Multiplier = m7.Multiplier;",
-};
-
-// The data module as the sample has it; the components come from the form-file text.
-class TdmKIVO : public TDataModule {
-    KIVO_CLASS(TdmKIVO, TDataModule)
-public:
-    explicit TdmKIVO(TComponent* AOwner) : TDataModule(AOwner) {}
-    template <class T>
-    T* Get(const char* AName) const {
-        return dynamic_cast<T*>(FindComponent(AName));
-    }
-
-    void DataModuleCreate(TObject*) {
-        Get<TFDSQLiteFunction>("FDSQLiteFunctionXmY")->SetActive(true);
-        auto* conn = Get<TFDConnection>("FDConnection");
-        conn->Open();
-        FQuery = new TFDQuery(this);
-        FQuery->SetConnection(conn);
-        FQuery->Open("Select * from SalesInfo");
-        AppendSales(FQuery, 2019, 125);
-        Get<TFDMemTable>("FDMemTable")->CopyDataSet(FQuery, {coStructure, coRestart, coAppend});
-        AppendSales(FQuery, 2020, 150);
-        Get<TClientDataSet>("ClientDataSetSalesInfo")->CreateDataSet();
-    }
-    void DataModuleDestroy(TObject*) { Get<TFDConnection>("FDConnection")->Close(); }
-    void FDConnectionAfterConnect(TObject*) {
-        ++AfterConnectCount;
-        for (const char* sql : AfterConnectStatements) Get<TFDConnection>("FDConnection")->ExecSQL(sql);
-    }
-    void FDSQLiteFunctionXmYCalculate(TSQLiteFunctionInstance*, TSQLiteInputs* AInputs, TSQLiteOutput* AOutput, TObject*&) {
-        AOutput->SetAsInteger(AInputs->Inputs(0).AsInt64() * AInputs->Inputs(1).AsInt64());
-    }
-    void ClientDataSetSalesInfoAfterOpen(TDataSet* ADataSet) { AppendSales(ADataSet, 2021, 175); }
-
-    int AfterConnectCount = 0;
-    TFDQuery* FQuery = nullptr;
-
-private:
-    static void AppendSales(TDataSet* ADataSet, int AYear, int AFactor) {
-        for (int m = 1; m <= 12; ++m) {
-            ADataSet->Append();
-            ADataSet->FieldByName("Year")->SetAsInteger(AYear);
-            ADataSet->FieldByName("Month")->SetAsInteger(m);
-            ADataSet->FieldByName("Amount")->SetAsFloat(m * AFactor);
-            ADataSet->Post();
-        }
-    }
-};
-
-}  // namespace
-
-KIVO_BEGIN_CLASS(TdmKIVO, "dmKivoVCLU")
-    c.Method("DataModuleCreate", &TdmKIVO::DataModuleCreate);
-    c.Method("DataModuleDestroy", &TdmKIVO::DataModuleDestroy);
-    c.Method("FDConnectionAfterConnect", &TdmKIVO::FDConnectionAfterConnect);
-    c.Method("FDSQLiteFunctionXmYCalculate", &TdmKIVO::FDSQLiteFunctionXmYCalculate);
-    c.Method("ClientDataSetSalesInfoAfterOpen", &TdmKIVO::ClientDataSetSalesInfoAfterOpen);
-KIVO_END_CLASS
-
-namespace {
-
-std::string ReadFixture(const std::string& AName) {
-    namespace fs = std::filesystem;
-    // The source path is relative to the build folder when the compiler was given a relative one.
-    const fs::path source = fs::path(__FILE__).parent_path() / "fixtures" / AName;
-    const fs::path buildDir = fs::path(Application->ExeName()).parent_path().parent_path();
-    for (const fs::path& p : {source, buildDir / source}) {
-        std::ifstream in(p);
-        if (!in) continue;
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-    throw EFOpenError("Fixture not found: " + source.string());
-}
 
 class SampleDataModuleTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        RegisterClass(TdmKIVO::ClassInfo());
-        Module = dynamic_cast<TdmKIVO*>(CreateComponentFromText(ReadFixture("dmKivoVCLU.dfm"), nullptr));
-        ASSERT_NE(Module, nullptr);
+        Module = new TdmKIVO(nullptr);
         Module->AfterConstruction();
-        Conn = Module->Get<TFDConnection>("FDConnection");
+        Conn = Get<TFDConnection>("FDConnection");
+        ASSERT_NE(Conn, nullptr);
+    }
+    template <class T>
+    T* Get(const char* AName) const {
+        return dynamic_cast<T*>(Module->FindComponent(AName));
     }
     void TearDown() override { delete Module; }
 
@@ -165,19 +70,18 @@ protected:
 
 TEST_F(SampleDataModuleTest, BuildsTheSalesDatabaseFromItsFormText) {
     EXPECT_TRUE(Conn->Connected());
-    EXPECT_EQ(Module->AfterConnectCount, 1);  // stored as connected: opened once, after loading
     EXPECT_EQ(Conn->DriverName(), "SQLite");
     EXPECT_FALSE(Conn->LoginPrompt());
     EXPECT_EQ(std::get<int64_t>(Conn->ExecSQLScalar("select count(*) from SalesInfo")), 36);
     EXPECT_EQ(std::get<int64_t>(Conn->ExecSQLScalar("select XmY(3, 7)")), 21);
 
-    auto* sales = Module->Get<TFDQuery>("FDQuerySales");
+    auto* sales = Get<TFDQuery>("FDQuerySales");
     EXPECT_FALSE(sales->Active());  // never opened by the module
     sales->Open();
     sales->Last();
     EXPECT_EQ(sales->RecordCount(), 36);
 
-    auto* mem = Module->Get<TFDMemTable>("FDMemTable");
+    auto* mem = Get<TFDMemTable>("FDMemTable");
     EXPECT_EQ(mem->FetchOptions()->Mode, fmAll);
     EXPECT_TRUE(mem->ResourceOptions()->SilentMode);
     EXPECT_FALSE(mem->UpdateOptions()->CheckRequired);
@@ -193,7 +97,7 @@ TEST_F(SampleDataModuleTest, BuildsTheSalesDatabaseFromItsFormText) {
     EXPECT_EQ(dynamic_cast<TBCDField*>(amount)->Precision(), 10);
     EXPECT_EQ(amount->Size(), 2);
 
-    auto* cds = Module->Get<TClientDataSet>("ClientDataSetSalesInfo");
+    auto* cds = Get<TClientDataSet>("ClientDataSetSalesInfo");
     EXPECT_EQ(cds->RecordCount(), 12);
     for (cds->First(); !cds->Eof(); cds->Next()) {
         EXPECT_EQ(cds->FieldByName("Year")->AsInteger(), 2021);
