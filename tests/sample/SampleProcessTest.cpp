@@ -11,12 +11,18 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
 
 #include "TestSupport.h"
+#include "rtl/Streams.h"
+#include "session/VCL.NV.SupportSession.h"
+#include "session/VCL.NV.SupportSessionDiff.h"
+#include "session/VCL.NV.SupportSessionDiffWriter.h"
+#include "session/VCL.NV.SupportSessionTypes.h"
 
 extern char** environ;
 
@@ -143,16 +149,31 @@ TEST(SampleProcess, TourDrivesTheSampleAndLeavesAFinishedArchive) {
     ASSERT_FALSE(archive.empty());
     EXPECT_NE(out.find("Tour: finished session archive " + archive.string() + "\n"), std::string::npos) << out;
 
-    // Each step printed, done or skipped with its reason, in order.
+    // Each step printed, in order; none skipped, none failed.
+    const std::vector<std::string> tourSteps = {"the inspector window is open",
+                                                "look at the sample's Label page",
+                                                "press Add Memo on the RT Comps page",
+                                                "refresh the main form in the inspector's tree",
+                                                "open the memo's detail tab",
+                                                "edit the memo's Color in the object inspector",
+                                                "revert the Color from the Changes list",
+                                                "export the memo with Object Plus",
+                                                "add a bookmark",
+                                                "export the memory table's DataSet grid to CSV",
+                                                "run \"select * from [Multiply_Quiz]\" in the query tool",
+                                                "open the database browser on the connection",
+                                                "press Button1 on the framed page",
+                                                "look at the SalesData grid",
+                                                "press Alt+F1",
+                                                "close the sample"};
     std::size_t last = 0;
-    for (const char* step : {"the inspector window is open", "press Add Memo on the RT Comps page",
-                             "refresh the main form in the inspector's tree", "press Button1 on the framed page",
-                             "close the sample"}) {
-        const std::size_t at = Position(out, step);
+    for (const std::string& step : tourSteps) {
+        const std::size_t at = Position(out, "Tour: " + step + "\n");
         EXPECT_GT(at, last) << step;
         last = at;
     }
     EXPECT_EQ(out.find("failed"), std::string::npos) << out;
+    EXPECT_EQ(out.find("skipped"), std::string::npos) << out;
 
     // The archive: its manifest, the model's first step, the main form's first screenshot, the tour.
     const std::string entries = Shell("unzip -Z1 '" + archive.string() + "'");
@@ -161,8 +182,87 @@ TEST(SampleProcess, TourDrivesTheSampleAndLeavesAFinishedArchive) {
     Position(contents, "Repository Loaded and Transformed");
     Position(contents, "Session Started");
     Position(contents, "frmKIVOVCL");
-    Position(contents, "Tour: press Add Memo on the RT Comps page");
-    Position(contents, "Tour: press Button1 on the framed page");
+
+    // Read back as the session viewer does.
+    TNVSSession stored(archive.string(), false);
+    std::vector<std::string> messages;
+    std::vector<TNVSSessionStepInspector*> edits;
+    TNVSSessionBookmark* bookmark = nullptr;
+    TNVSSessionCompExport* memoText = nullptr;
+    TNVSSessionStepInfoStream* gridExport = nullptr;
+    int captures = 0;
+    for (int i = 0; i < stored.Steps()->Count(); ++i) {
+        TNVSSessionStepBase* step = stored.Steps()->Items(i);
+        auto* log = As<TNVSSessionStepLog>(step);
+        if (log) messages.push_back(log->StepMessage());
+        if (auto* edit = As<TNVSSessionStepInspector>(step)) edits.push_back(edit);
+        if (auto* b = As<TNVSSessionBookmark>(step)) bookmark = b;
+        if (auto* e = As<TNVSSessionCompExport>(step)) memoText = e;
+        if (auto* s = As<TNVSSessionStepInfoStream>(step); s && s->StepMessage().find("DataSet grid") != std::string::npos)
+            gridExport = s;
+        if (log && log->StepMessage().rfind("Img Capture of ", 0) == 0) ++captures;
+    }
+    const std::string allMessages = [&] {
+        std::string text;
+        for (const std::string& m : messages) text += m + "\n";
+        return text;
+    }();
+    for (const std::string& step : tourSteps)
+        if (step != "close the sample") Position(allMessages, "Tour: " + step + "\n");
+
+    // The colour edited in the object inspector, then reverted from the changes list: two recorded
+    // modifications, each with both screenshots of the main form and the analysis of the pair.
+    ASSERT_EQ(edits.size(), 2u) << allMessages;
+    struct TEdit {
+        const char* Before;
+        const char* After;
+    };
+    const TEdit expected[] = {{"clWindow", "clYellow"}, {"clYellow", "clWindow"}};
+    for (size_t i = 0; i < edits.size(); ++i) {
+        SCOPED_TRACE(i);
+        TNVSSessionStepInspector* edit = edits[i];
+        EXPECT_EQ(edit->StepMessage(), "Object Inspector Modification");
+        EXPECT_EQ(edit->PropertyName(), "Color");
+        EXPECT_EQ(edit->PreviousValue(), expected[i].Before);
+        EXPECT_EQ(edit->PropertyValue(), expected[i].After);
+        EXPECT_NE(edit->CompPath().find("frmKIVOVCL"), std::string::npos) << edit->CompPath();
+        EXPECT_NE(edit->CompPath().find("TMemo"), std::string::npos) << edit->CompPath();
+        ASSERT_EQ(edit->ScreenDiffs()->Count(), 1);  // the main form, the only form root
+        TNVSSessionScreenDiff* diff = edit->ScreenDiffs()->Items(0);
+        EXPECT_NE(diff->ScreenName().find("frmKIVOVCL"), std::string::npos);
+        for (const TGUID& guid : {diff->BeforeGuid(), diff->AfterGuid()}) {
+            TTMSFNCBitmap* image = stored.BitmapByGuid(guid);
+            ASSERT_NE(image, nullptr);
+            EXPECT_FALSE(image->IsEmpty());
+        }
+        EXPECT_NE(entries.find(ScreenDiffAnalysisEntryName(edit->IDGUID())), std::string::npos) << entries;
+        TNVStepDiffAnalysis* analysis = nullptr;
+        ASSERT_TRUE(stored.StepDiffAnalysis(edit->IDGUID(), analysis));
+        TNVSScreenDiffInfo* info = nullptr;
+        ASSERT_TRUE(analysis->ScreenDiffInfo(diff->ScreenName(), info));
+        // The memo fills the page: yellow against the window colour is a difference.
+        EXPECT_TRUE(info->Diffs && !info->Diffs->empty());
+    }
+
+    // The memo exported as form text, the bookmark with the main form's capture, the grid's CSV.
+    ASSERT_NE(memoText, nullptr) << allMessages;
+    EXPECT_NE(memoText->TxtExport().find("TMemo"), std::string::npos) << memoText->TxtExport();
+    ASSERT_NE(bookmark, nullptr) << allMessages;
+    EXPECT_NE(bookmark->StepMessage().find("colour was changed and reverted"), std::string::npos);
+    EXPECT_EQ(captures, 1);
+    ASSERT_NE(gridExport, nullptr) << allMessages;
+    EXPECT_NE(entries.find(gridExport->InfoStreamHeader()->InfoStreamFileName()), std::string::npos) << entries;
+    TStream* csvStream = nullptr;
+    ASSERT_TRUE(stored.InfoStreamByHeader(gridExport->InfoStreamHeader(), csvStream));
+    ASSERT_NE(csvStream, nullptr);
+    const std::unique_ptr<TStream> ownedCsv(csvStream);
+    std::string csv(static_cast<size_t>(csvStream->Size()), '\0');
+    csvStream->SetPosition(0);
+    csvStream->Read(csv.data(), csvStream->Size());
+    int rows = 0;
+    for (char ch : csv) rows += ch == '\n';
+    EXPECT_EQ(rows, 24) << csv;  // the memory table: 2018 and 2019
+    EXPECT_NE(csv.find("2019"), std::string::npos) << csv;
 
     // The debug output of the shutdown, in its order: the main form, then the data module.
     EXPECT_LT(Position(err, "VCL form destroyed\n"), Position(err, "DataModule destroyed\n")) << err;
