@@ -7,6 +7,7 @@
 #include "data/FDDataSet.h"
 #include "dmKivoVCLU.h"
 #include "fnc/TMSFNCCheckedListBox.h"
+#include "fnc/TMSFNCSplitter.h"
 #include "fnc/TMSFNCTaskDialog.h"
 #include "fnc/TMSFNCUtils.h"
 #include "frmKivoVCLU.h"
@@ -171,6 +172,11 @@ std::string TSampleTour::RefreshMainForm() {
     ChooseFromPopup(cv->TreeDisp()->PopupMenu(), tv, "Refresh");
     TTMSFNCTreeViewNode* memo = TreeNodeOf(RuntimeMemo(), "the memo after the refresh");
     cv->TreeDisp()->ExpandToNode(memo, true, false);
+    // The splitter beside the tree dragged to the right, so that the longer names show in full.
+    for (int i = 0; i < SentroWindow()->ComponentCount(); ++i)
+        if (auto* splitter = dynamic_cast<TTMSFNCSplitter*>(SentroWindow()->Components(i));
+            splitter && splitter->Parent() == cv->Region("LytMain"))
+            splitter->MoveBy(60);
     Shot(SentroWindow(), "sentro-tree.png");
     return {};
 }
@@ -271,6 +277,7 @@ std::string TSampleTour::ExportMemTableGrid() {
         auto* tool = ToolOnTab<TNVKIVOToolInstTDataSetGrid>(table, true);
         TNVCVDataGrid* grid = tool->DataGrid();
         if (!grid || !grid->Grid() || !grid->PopupMenu()) throw Exception("the DataSet grid has no grid");
+        if (TBindNavigator* navigator = tool->Navigator()) navigator->BtnClick(nbFirst);
         Shot(SentroWindow(), "sentro-datasetgrid.png");
         FExportFile.clear();
         TSeamGuard<TTMSFNCFileDialogHandler, TTMSFNCFileDialogHandler (*)(TTMSFNCFileDialogHandler)> guard{
@@ -290,14 +297,15 @@ std::string TSampleTour::ExportMemTableGrid() {
     const std::string done = WaitUntil(status == "Exported @ " + FExportFile, 30, "the export");
     if (!done.empty()) return done;
 
+    // The file goes into the session as exported data, so the session viewer shows it as text.
     TMemoryStream stream;
     stream.LoadFromFile(FExportFile);
-    if (stream.Size() == 0) throw Exception("the export wrote an empty file");
-    stream.SetPosition(0);
-    auto step = std::make_unique<TNVSSessionStepInfoStream>("Tour: " + FSteps[FNext].Name, "csv");
-    TNVSSession* session = SentroSession();
-    if (!session->AddInfoStream(&stream, step->InfoStreamHeader())) throw Exception("the session did not take the export");
-    session->StepAdd(std::move(step));
+    std::string text(static_cast<const char*>(stream.Memory()), static_cast<size_t>(stream.Size()));
+    if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
+    if (text.empty()) throw Exception("the export wrote an empty file");
+    auto step = std::make_unique<TNVSSessionCompExport>("Tour: " + FSteps[FNext].Name, false);
+    step->SetTxtExport(text);
+    SentroSession()->StepAdd(std::move(step));
     FRecorded = true;
     return {};
 }
@@ -390,7 +398,6 @@ void TSampleTour::BuildSteps() {
          }},
         {"close the sample",
          [this] {
-             Shot(SentroWindow(), "sentro-end.png");
              frmKIVOVCL->Close();
              return std::string();
          }},

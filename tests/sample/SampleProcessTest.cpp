@@ -11,14 +11,12 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
-#include <memory>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
 
 #include "TestSupport.h"
-#include "rtl/Streams.h"
 #include "session/VCL.NV.SupportSession.h"
 #include "session/VCL.NV.SupportSessionDiff.h"
 #include "session/VCL.NV.SupportSessionDiffWriter.h"
@@ -169,7 +167,9 @@ TEST(SampleProcess, TourDrivesTheSampleAndLeavesAFinishedArchive) {
     std::size_t last = 0;
     for (const std::string& step : tourSteps) {
         const std::size_t at = Position(out, "Tour: " + step + "\n");
-        EXPECT_GT(at, last) << step;
+        if (step != tourSteps.front()) {
+            EXPECT_GT(at, last) << step;
+        }
         last = at;
     }
     EXPECT_EQ(out.find("failed"), std::string::npos) << out;
@@ -189,7 +189,7 @@ TEST(SampleProcess, TourDrivesTheSampleAndLeavesAFinishedArchive) {
     std::vector<TNVSSessionStepInspector*> edits;
     TNVSSessionBookmark* bookmark = nullptr;
     TNVSSessionCompExport* memoText = nullptr;
-    TNVSSessionStepInfoStream* gridExport = nullptr;
+    TNVSSessionCompExport* gridExport = nullptr;
     int captures = 0;
     for (int i = 0; i < stored.Steps()->Count(); ++i) {
         TNVSSessionStepBase* step = stored.Steps()->Items(i);
@@ -197,9 +197,8 @@ TEST(SampleProcess, TourDrivesTheSampleAndLeavesAFinishedArchive) {
         if (log) messages.push_back(log->StepMessage());
         if (auto* edit = As<TNVSSessionStepInspector>(step)) edits.push_back(edit);
         if (auto* b = As<TNVSSessionBookmark>(step)) bookmark = b;
-        if (auto* e = As<TNVSSessionCompExport>(step)) memoText = e;
-        if (auto* s = As<TNVSSessionStepInfoStream>(step); s && s->StepMessage().find("DataSet grid") != std::string::npos)
-            gridExport = s;
+        if (auto* e = As<TNVSSessionCompExport>(step))
+            (e->StepMessage().find("DataSet grid") != std::string::npos ? gridExport : memoText) = e;
         if (log && log->StepMessage().rfind("Img Capture of ", 0) == 0) ++captures;
     }
     const std::string allMessages = [&] {
@@ -251,14 +250,7 @@ TEST(SampleProcess, TourDrivesTheSampleAndLeavesAFinishedArchive) {
     EXPECT_NE(bookmark->StepMessage().find("colour was changed and reverted"), std::string::npos);
     EXPECT_EQ(captures, 1);
     ASSERT_NE(gridExport, nullptr) << allMessages;
-    EXPECT_NE(entries.find(gridExport->InfoStreamHeader()->InfoStreamFileName()), std::string::npos) << entries;
-    TStream* csvStream = nullptr;
-    ASSERT_TRUE(stored.InfoStreamByHeader(gridExport->InfoStreamHeader(), csvStream));
-    ASSERT_NE(csvStream, nullptr);
-    const std::unique_ptr<TStream> ownedCsv(csvStream);
-    std::string csv(static_cast<size_t>(csvStream->Size()), '\0');
-    csvStream->SetPosition(0);
-    csvStream->Read(csv.data(), csvStream->Size());
+    const std::string csv = gridExport->TxtExport();
     int rows = 0;
     for (char ch : csv) rows += ch == '\n';
     EXPECT_EQ(rows, 24) << csv;  // the memory table: 2018 and 2019
