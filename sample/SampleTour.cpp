@@ -141,11 +141,19 @@ void TSampleTour::Say(const std::string& ALine) {
 }
 
 void TSampleTour::Shot(TForm* AForm, const std::string& AFileName) {
-    // An empty window (the inspector before its contents are built) makes no picture worth keeping.
-    if (FShotsDir.empty() || !AForm || AForm->ControlCount() == 0) return;
-    std::unique_ptr<TBitmap> image = AForm->GetFormImage();
-    TFileStream file((std::filesystem::path(FShotsDir) / AFileName).string(), fmCreate);
-    image->SaveToStream(&file);
+    if (!FShotsDir.empty() && AForm) FPendingShots.push_back({AForm, AFileName});
+}
+
+void TSampleTour::TakePendingShots() {
+    for (auto& [form, name] : FPendingShots) {
+        // An empty window (the inspector before its contents are built) makes no picture worth keeping.
+        TForm* f = form.Get();
+        if (!f || f->ControlCount() == 0) continue;
+        std::unique_ptr<TBitmap> image = f->GetFormImage();
+        TFileStream file((std::filesystem::path(FShotsDir) / name).string(), fmCreate);
+        image->SaveToStream(&file);
+    }
+    FPendingShots.clear();
 }
 
 std::string TSampleTour::WaitForInspector() {
@@ -210,6 +218,11 @@ std::string TSampleTour::EditMemoColor() {
 std::string TSampleTour::RevertFromChanges() {
     TMemo* memo = RuntimeMemo();
     auto* plus = ToolOnTab<TNVKIVOToolInstTObjectInspector>(memo, true);
+    if (FPhase == 1) {
+        // Its picture taken, the list is closed again.
+        if (TForm* window = plus->ChangesList() ? plus->ChangesList()->Window() : nullptr) window->Close();
+        return {};
+    }
     TTMSFNCToolBarButton* changes = plus->ToolBar()->ButtonByName("Changes");
     if (!changes) throw Exception("the Object Plus tool bar has no \"Changes\"");
     changes->Click();
@@ -228,8 +241,8 @@ std::string TSampleTour::RevertFromChanges() {
     if (memo->Color() == clYellow) throw Exception("the memo is still yellow: " + plus->StatusMessage());
     if (StepCount() != steps + 1) throw Exception("the revert was not recorded");
     Shot(window, "sentro-changes.png");
-    window->Close();
-    return {};
+    ++FPhase;
+    return "wait";
 }
 
 // "Export" on the Object Plus tool bar: the memo as form text and its Plus tree go into the session.
@@ -407,10 +420,12 @@ void TSampleTour::BuildSteps() {
 void TSampleTour::Tick(TObject*) {
     if (FNext >= FSteps.size()) {
         FTimer->SetEnabled(false);
+        TakePendingShots();
         return;
     }
     // A step that opens a window or runs a menu must not be entered again from a nested loop.
     FTimer->SetEnabled(false);
+    TakePendingShots();
     const TStep& step = FSteps[FNext];
     std::string outcome;
     std::string failure;

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "rtl/Classes.h"
@@ -37,7 +38,10 @@ private:
     std::string WaitForInspector();
     // "wait" until ADone, for at most ASeconds; then the step fails, naming AWhat.
     std::string WaitUntil(bool ADone, int ASeconds, const std::string& AWhat);
+    // Screenshots are taken at the start of the next tick, once the message loop has painted what
+    // the step changed.
     void Shot(TForm* AForm, const std::string& AFileName);
+    void TakePendingShots();
 
     std::string RefreshMainForm();
     std::string OpenMemoTab();
@@ -50,6 +54,7 @@ private:
     std::string OpenBrowser();
 
     std::string FShotsDir;
+    std::vector<std::pair<TWeakRef<TForm>, std::string>> FPendingShots;
     std::string FArchivePath;
     std::vector<TStep> FSteps;
     std::vector<std::string> FLines;
