@@ -146,6 +146,8 @@ TEST(SampleProcess, TourDrivesTheSampleAndLeavesAFinishedArchive) {
     const fs::path archive = FinishedArchive(tour);
     ASSERT_FALSE(archive.empty());
     EXPECT_NE(out.find("Tour: finished session archive " + archive.string() + "\n"), std::string::npos) << out;
+    // Named after the program, KIVO.VCL, with its start time.
+    EXPECT_EQ(archive.filename().string().rfind("KVS.KIVO.VCL.", 0), 0u) << archive;
 
     // Each step printed, in order; none skipped, none failed.
     const std::vector<std::string> tourSteps = {"the inspector window is open",
