@@ -51,7 +51,11 @@ std::string Shell(const std::string& ACommand, int* AExitCode = nullptr) {
 // KIVO.VCL with its own temporary folder, its output in files there.
 class TSampleProcess {
 public:
-    explicit TSampleProcess(const std::vector<std::string>& AArgs) : FDir(MakeTempDir("kivo-sample")) {
+    // APrepare gets the private temporary folder before the program starts.
+    explicit TSampleProcess(const std::vector<std::string>& AArgs,
+                            const std::function<void(const std::string&)>& APrepare = {})
+        : FDir(MakeTempDir("kivo-sample")) {
+        if (APrepare) APrepare(FDir);
         std::vector<std::string> args{KIVO_VCL_EXE};
         args.insert(args.end(), AArgs.begin(), AArgs.end());
         std::vector<std::string> env{"TMPDIR=" + FDir, "QT_QPA_PLATFORM=offscreen"};
@@ -262,6 +266,28 @@ TEST(SampleProcess, TourDrivesTheSampleAndLeavesAFinishedArchive) {
     EXPECT_LT(Position(err, "VCL form destroyed\n"), Position(err, "DataModule destroyed\n")) << err;
     EXPECT_EQ(err.find("Destroy after thread sleep"), std::string::npos);
     EXPECT_EQ(err.find("Unexpected Memory Leak"), std::string::npos) << err;
+}
+
+TEST(SampleProcess, ATourStepThatFailsSaysSoAndTheTourGoesOn) {
+    // A file stands where the session folder has to be: the inspector opens without a model.
+    TSampleProcess tour({"--tour"}, [](const std::string& ADir) { std::ofstream(fs::path(ADir) / "KIVO") << "x"; });
+    ASSERT_TRUE(tour.Spawned());
+    const int rc = tour.WaitForExit(120);
+    const std::string out = tour.Stdout();
+    const std::string err = tour.Stderr();
+    EXPECT_EQ(rc, 1) << out << err;
+    std::size_t last = 0;
+    for (const std::string line : {"Tour: press Add Memo on the RT Comps page\n",
+                                   "Tour: \"refresh the main form in the inspector's tree\" failed: the inspector window has no model\n",
+                                   "Tour: \"add a bookmark\" failed: the inspector window has no model\n",
+                                   "Tour: \"open the database browser on the connection\" failed: the inspector window has no model\n",
+                                   "Tour: press Button1 on the framed page\n", "Tour: close the sample\n"}) {
+        const std::size_t at = Position(out, line);
+        EXPECT_GT(at, last) << line;
+        last = at;
+    }
+    EXPECT_NE(err.find("Tour: no finished session archive"), std::string::npos) << err;
+    EXPECT_LT(Position(err, "VCL form destroyed\n"), Position(err, "DataModule destroyed\n")) << err;
 }
 
 class SampleSignal : public ::testing::TestWithParam<int> {};
