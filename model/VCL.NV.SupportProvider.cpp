@@ -4,6 +4,7 @@
 #include "model/VCL.NV.Logger.h"
 #include "rtl/IOUtils.h"
 #include "rtl/Streams.h"
+#include "rtl/SysUtils.h"
 #include "vcl/Application.h"
 #include "vcl/DataModule.h"
 #include "vcl/Forms.h"
@@ -108,7 +109,12 @@ TApplication* TNVSProvider::AppComp() const { return Application; }
 
 std::string TNVSProvider::ExecutablePath() const { return Application ? Application->ExeName() : std::string(); }
 
-std::string TNVSProvider::ApplicationName() const { return TPath::GetFileNameWithoutExtension(ExecutablePath()); }
+std::string TNVSProvider::ApplicationName() const { return ApplicationNameOf(ExecutablePath()); }
+
+std::string TNVSProvider::ApplicationNameOf(const std::string& AExecutablePath) {
+    const std::string name = TPath::GetFileName(AExecutablePath);
+    return SameText(TPath::GetExtension(name), ".exe") ? TPath::GetFileNameWithoutExtension(name) : name;
+}
 
 // Where a relative name would resolve to; the file itself is never touched.
 std::string TNVSProvider::WorkingDirectory() const { return TPath::GetDirectoryName(TPath::GetFullPath("pid.txt")); }

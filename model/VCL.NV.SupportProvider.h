@@ -62,7 +62,11 @@ public:
 
     TApplication* AppComp() const;
     std::string ExecutablePath() const;
+    // The program's file name without the extension that executables carry: "KIVO.VCL" for
+    // ".../KIVO.VCL" and for ".../KIVO.VCL.exe". Programs here have no extension, so a dot in
+    // their name is part of it.
     std::string ApplicationName() const;
+    static std::string ApplicationNameOf(const std::string& AExecutablePath);
     std::string WorkingDirectory() const;
 
     std::vector<std::unique_ptr<TNVSRepoForm>> ListForms() const;

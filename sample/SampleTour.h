@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "rtl/Classes.h"
@@ -25,7 +26,8 @@ public:
     bool Failed() const { return FFailed; }
 
 private:
-    // A step returns the empty string when done, or why it was skipped.
+    // A step returns the empty string when done, "wait" while asynchronous work it started is still
+    // running (it is called again on the next tick), or why it was skipped.
     struct TStep {
         std::string Name;
         std::function<std::string()> Run;
@@ -34,14 +36,35 @@ private:
     void Tick(TObject* Sender);
     void Say(const std::string& ALine);
     std::string WaitForInspector();
+    // "wait" until ADone, for at most ASeconds; then the step fails, naming AWhat.
+    std::string WaitUntil(bool ADone, int ASeconds, const std::string& AWhat);
+    // Screenshots are taken at the start of the next tick, once the message loop has painted what
+    // the step changed.
     void Shot(TForm* AForm, const std::string& AFileName);
+    void TakePendingShots();
+
+    std::string RefreshMainForm();
+    std::string OpenMemoTab();
+    std::string EditMemoColor();
+    std::string RevertFromChanges();
+    std::string ExportMemo();
+    std::string AddBookmark();
+    std::string ExportMemTableGrid();
+    std::string RunQuery();
+    std::string OpenBrowser();
 
     std::string FShotsDir;
+    std::vector<std::pair<TWeakRef<TForm>, std::string>> FPendingShots;
     std::string FArchivePath;
     std::vector<TStep> FSteps;
     std::vector<std::string> FLines;
     size_t FNext = 0;
-    int FWaitTicks = 0;
+    int FWaitTicks = 0;   // ticks the current step has waited
+    int FPhase = 0;       // how far a step that waits has got
+    bool FRecorded = false;  // the current step recorded its own session step
     bool FFailed = false;
     TTimer* FTimer = nullptr;
+    // Carried between the phases of a step.
+    std::string FColorBefore;
+    std::string FExportFile;
 };

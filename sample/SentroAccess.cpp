@@ -5,8 +5,12 @@
 
 TForm* SentroWindow() { return TNVKIVOSentroAPI::FindSentroForm(); }
 
-TNVSSession* SentroSession() {
+TNVCVSentro* SentroController() {
     TNVKIVOSentroForm* window = TNVKIVOSentroAPI::FindSentroForm();
-    TNVCVSentro* controller = window ? window->UITools() : nullptr;
+    return window ? window->UITools() : nullptr;
+}
+
+TNVSSession* SentroSession() {
+    TNVCVSentro* controller = SentroController();
     return controller && controller->Repository() ? controller->Repository()->Session() : nullptr;
 }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <set>
+#include <utility>
 
 #include "ModelTestSupport.h"
 #include "TestSupport.h"
@@ -326,6 +327,12 @@ TEST_F(ProviderTest, PathsOfTheProcess) {
     EXPECT_TRUE(TPath::IsPathRooted(exe));
     EXPECT_EQ(provider.ApplicationName(), TPath::GetFileNameWithoutExtension(exe));
     EXPECT_EQ(provider.ApplicationName(), "kivo_model_tests");
+    // A dot inside a program's name is not an extension; only an executable's ".exe" is dropped.
+    const std::pair<const char*, const char*> names[] = {{"/opt/kivo/KIVO.VCL", "KIVO.VCL"},
+                                                         {"/opt/kivo/KIVO.VCL.exe", "KIVO.VCL"},
+                                                         {"/opt/kivo/Host.EXE", "Host"},
+                                                         {"/opt/kivo/host", "host"}};
+    for (const auto& [path, name] : names) EXPECT_EQ(TNVSProvider::ApplicationNameOf(path), name) << path;
 
     const std::string before = provider.WorkingDirectory();
     const std::string elsewhere = MakeTempDir("provider-cwd");

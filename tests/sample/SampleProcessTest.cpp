@@ -17,6 +17,10 @@
 #include <thread>
 
 #include "TestSupport.h"
+#include "session/VCL.NV.SupportSession.h"
+#include "session/VCL.NV.SupportSessionDiff.h"
+#include "session/VCL.NV.SupportSessionDiffWriter.h"
+#include "session/VCL.NV.SupportSessionTypes.h"
 
 extern char** environ;
 
@@ -47,7 +51,11 @@ std::string Shell(const std::string& ACommand, int* AExitCode = nullptr) {
 // KIVO.VCL with its own temporary folder, its output in files there.
 class TSampleProcess {
 public:
-    explicit TSampleProcess(const std::vector<std::string>& AArgs) : FDir(MakeTempDir("kivo-sample")) {
+    // APrepare gets the private temporary folder before the program starts.
+    explicit TSampleProcess(const std::vector<std::string>& AArgs,
+                            const std::function<void(const std::string&)>& APrepare = {})
+        : FDir(MakeTempDir("kivo-sample")) {
+        if (APrepare) APrepare(FDir);
         std::vector<std::string> args{KIVO_VCL_EXE};
         args.insert(args.end(), AArgs.begin(), AArgs.end());
         std::vector<std::string> env{"TMPDIR=" + FDir, "QT_QPA_PLATFORM=offscreen"};
@@ -142,17 +150,36 @@ TEST(SampleProcess, TourDrivesTheSampleAndLeavesAFinishedArchive) {
     const fs::path archive = FinishedArchive(tour);
     ASSERT_FALSE(archive.empty());
     EXPECT_NE(out.find("Tour: finished session archive " + archive.string() + "\n"), std::string::npos) << out;
+    // Named after the program, KIVO.VCL, with its start time.
+    EXPECT_EQ(archive.filename().string().rfind("KVS.KIVO.VCL.", 0), 0u) << archive;
 
-    // Each step printed, done or skipped with its reason, in order.
+    // Each step printed, in order; none skipped, none failed.
+    const std::vector<std::string> tourSteps = {"the inspector window is open",
+                                                "look at the sample's Label page",
+                                                "press Add Memo on the RT Comps page",
+                                                "refresh the main form in the inspector's tree",
+                                                "open the memo's detail tab",
+                                                "edit the memo's Color in the object inspector",
+                                                "revert the Color from the Changes list",
+                                                "export the memo with Object Plus",
+                                                "add a bookmark",
+                                                "export the memory table's DataSet grid to CSV",
+                                                "run \"select * from [Multiply_Quiz]\" in the query tool",
+                                                "open the database browser on the connection",
+                                                "press Button1 on the framed page",
+                                                "look at the SalesData grid",
+                                                "press Alt+F1",
+                                                "close the sample"};
     std::size_t last = 0;
-    for (const char* step : {"the inspector window is open", "press Add Memo on the RT Comps page",
-                             "refresh the main form in the inspector's tree", "press Button1 on the framed page",
-                             "close the sample"}) {
-        const std::size_t at = Position(out, step);
-        EXPECT_GT(at, last) << step;
+    for (const std::string& step : tourSteps) {
+        const std::size_t at = Position(out, "Tour: " + step + "\n");
+        if (step != tourSteps.front()) {
+            EXPECT_GT(at, last) << step;
+        }
         last = at;
     }
     EXPECT_EQ(out.find("failed"), std::string::npos) << out;
+    EXPECT_EQ(out.find("skipped"), std::string::npos) << out;
 
     // The archive: its manifest, the model's first step, the main form's first screenshot, the tour.
     const std::string entries = Shell("unzip -Z1 '" + archive.string() + "'");
@@ -161,13 +188,106 @@ TEST(SampleProcess, TourDrivesTheSampleAndLeavesAFinishedArchive) {
     Position(contents, "Repository Loaded and Transformed");
     Position(contents, "Session Started");
     Position(contents, "frmKIVOVCL");
-    Position(contents, "Tour: press Add Memo on the RT Comps page");
-    Position(contents, "Tour: press Button1 on the framed page");
+
+    // Read back as the session viewer does.
+    TNVSSession stored(archive.string(), false);
+    std::vector<std::string> messages;
+    std::vector<TNVSSessionStepInspector*> edits;
+    TNVSSessionBookmark* bookmark = nullptr;
+    TNVSSessionCompExport* memoText = nullptr;
+    TNVSSessionCompExport* gridExport = nullptr;
+    int captures = 0;
+    for (int i = 0; i < stored.Steps()->Count(); ++i) {
+        TNVSSessionStepBase* step = stored.Steps()->Items(i);
+        auto* log = As<TNVSSessionStepLog>(step);
+        if (log) messages.push_back(log->StepMessage());
+        if (auto* edit = As<TNVSSessionStepInspector>(step)) edits.push_back(edit);
+        if (auto* b = As<TNVSSessionBookmark>(step)) bookmark = b;
+        if (auto* e = As<TNVSSessionCompExport>(step))
+            (e->StepMessage().find("DataSet grid") != std::string::npos ? gridExport : memoText) = e;
+        if (log && log->StepMessage().rfind("Img Capture of ", 0) == 0) ++captures;
+    }
+    const std::string allMessages = [&] {
+        std::string text;
+        for (const std::string& m : messages) text += m + "\n";
+        return text;
+    }();
+    for (const std::string& step : tourSteps)
+        if (step != "close the sample") Position(allMessages, "Tour: " + step + "\n");
+
+    // The colour edited in the object inspector, then reverted from the changes list: two recorded
+    // modifications, each with both screenshots of the main form and the analysis of the pair.
+    ASSERT_EQ(edits.size(), 2u) << allMessages;
+    struct TEdit {
+        const char* Before;
+        const char* After;
+    };
+    const TEdit expected[] = {{"clWindow", "clYellow"}, {"clYellow", "clWindow"}};
+    for (size_t i = 0; i < edits.size(); ++i) {
+        SCOPED_TRACE(i);
+        TNVSSessionStepInspector* edit = edits[i];
+        EXPECT_EQ(edit->StepMessage(), "Object Inspector Modification");
+        EXPECT_EQ(edit->PropertyName(), "Color");
+        EXPECT_EQ(edit->PreviousValue(), expected[i].Before);
+        EXPECT_EQ(edit->PropertyValue(), expected[i].After);
+        EXPECT_NE(edit->CompPath().find("frmKIVOVCL"), std::string::npos) << edit->CompPath();
+        EXPECT_NE(edit->CompPath().find("TMemo"), std::string::npos) << edit->CompPath();
+        ASSERT_EQ(edit->ScreenDiffs()->Count(), 1);  // the main form, the only form root
+        TNVSSessionScreenDiff* diff = edit->ScreenDiffs()->Items(0);
+        EXPECT_NE(diff->ScreenName().find("frmKIVOVCL"), std::string::npos);
+        for (const TGUID& guid : {diff->BeforeGuid(), diff->AfterGuid()}) {
+            TTMSFNCBitmap* image = stored.BitmapByGuid(guid);
+            ASSERT_NE(image, nullptr);
+            EXPECT_FALSE(image->IsEmpty());
+        }
+        EXPECT_NE(entries.find(ScreenDiffAnalysisEntryName(edit->IDGUID())), std::string::npos) << entries;
+        TNVStepDiffAnalysis* analysis = nullptr;
+        ASSERT_TRUE(stored.StepDiffAnalysis(edit->IDGUID(), analysis));
+        TNVSScreenDiffInfo* info = nullptr;
+        ASSERT_TRUE(analysis->ScreenDiffInfo(diff->ScreenName(), info));
+        // The memo fills the page: yellow against the window colour is a difference.
+        EXPECT_TRUE(info->Diffs && !info->Diffs->empty());
+    }
+
+    // The memo exported as form text, the bookmark with the main form's capture, the grid's CSV.
+    ASSERT_NE(memoText, nullptr) << allMessages;
+    EXPECT_NE(memoText->TxtExport().find("TMemo"), std::string::npos) << memoText->TxtExport();
+    ASSERT_NE(bookmark, nullptr) << allMessages;
+    EXPECT_NE(bookmark->StepMessage().find("colour was changed and reverted"), std::string::npos);
+    EXPECT_EQ(captures, 1);
+    ASSERT_NE(gridExport, nullptr) << allMessages;
+    const std::string csv = gridExport->TxtExport();
+    int rows = 0;
+    for (char ch : csv) rows += ch == '\n';
+    EXPECT_EQ(rows, 24) << csv;  // the memory table: 2018 and 2019
+    EXPECT_NE(csv.find("2019"), std::string::npos) << csv;
 
     // The debug output of the shutdown, in its order: the main form, then the data module.
     EXPECT_LT(Position(err, "VCL form destroyed\n"), Position(err, "DataModule destroyed\n")) << err;
     EXPECT_EQ(err.find("Destroy after thread sleep"), std::string::npos);
     EXPECT_EQ(err.find("Unexpected Memory Leak"), std::string::npos) << err;
+}
+
+TEST(SampleProcess, ATourStepThatFailsSaysSoAndTheTourGoesOn) {
+    // A file stands where the session folder has to be: the inspector opens without a model.
+    TSampleProcess tour({"--tour"}, [](const std::string& ADir) { std::ofstream(fs::path(ADir) / "KIVO") << "x"; });
+    ASSERT_TRUE(tour.Spawned());
+    const int rc = tour.WaitForExit(120);
+    const std::string out = tour.Stdout();
+    const std::string err = tour.Stderr();
+    EXPECT_EQ(rc, 1) << out << err;
+    std::size_t last = 0;
+    for (const std::string line : {"Tour: press Add Memo on the RT Comps page\n",
+                                   "Tour: \"refresh the main form in the inspector's tree\" failed: the inspector window has no model\n",
+                                   "Tour: \"add a bookmark\" failed: the inspector window has no model\n",
+                                   "Tour: \"open the database browser on the connection\" failed: the inspector window has no model\n",
+                                   "Tour: press Button1 on the framed page\n", "Tour: close the sample\n"}) {
+        const std::size_t at = Position(out, line);
+        EXPECT_GT(at, last) << line;
+        last = at;
+    }
+    EXPECT_NE(err.find("Tour: no finished session archive"), std::string::npos) << err;
+    EXPECT_LT(Position(err, "VCL form destroyed\n"), Position(err, "DataModule destroyed\n")) << err;
 }
 
 class SampleSignal : public ::testing::TestWithParam<int> {};
