@@ -82,7 +82,9 @@ void TTMSFNCTreeView::Assign(TPersistent* ASource) {
 }
 
 void TTMSFNCTreeView::LoadSettingsFromStream(TStream* AStream) {
-    auto loaded = std::make_unique<TTMSFNCTreeView>(nullptr);
+    // Made through the class's factory: with the global new inlined next to the class's destroying
+    // delete, GCC at -O2 reports a mismatch that is none.
+    std::unique_ptr<TTMSFNCTreeView> loaded(static_cast<TTMSFNCTreeView*>(TTMSFNCTreeView::ClassInfo()->Create(nullptr)));
     TTMSFNCPersistence::LoadSettingsFromStream(loaded.get(), AStream, Owner());
     Assign(loaded.get());
     Repaint();
