@@ -67,16 +67,14 @@ void BM_SampleStartToInspectorReady(benchmark::State& AState) {
         }
         AState.SetIterationTime(ms / 1000);
         afterDelay += ms - StartupDelayMs;
-        AState.PauseTiming();
-        delete TNVKIVOSentroAPI::FindSentroForm();
-        delete frmKIVOVCL;
-        delete dmKIVO;
-        Application->ProcessMessagesFor(50);
-        AState.ResumeTiming();
     }
+    delete TNVKIVOSentroAPI::FindSentroForm();
+    delete frmKIVOVCL;
+    delete dmKIVO;
     AState.counters["ms_after_delay"] = benchmark::Counter(afterDelay, benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_SampleStartToInspectorReady)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+// Once per process, as a program starts once: run the benchmark several times for a spread.
+BENCHMARK(BM_SampleStartToInspectorReady)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The whole tour as a user runs it: process start to the printed archive path.
 void BM_SampleTourProcess(benchmark::State& AState) {
