@@ -160,6 +160,9 @@ void BM_SearchKeystroke(benchmark::State& AState) {
     TNVKIVOSentroForm* window = TNVKIVOSentroAPI::FindSentroForm();
     TNVCVSentro* cv = window->UITools();
     cv->SearchSet("btn12");
+    // The opening's log lines reach the debug log page on the logger's next tick, not on a keystroke.
+    QApplication::processEvents();
+    DrainLog();
     int i = 0;
     for (auto _ : AState) {
         cv->SearchSet(++i % 2 ? "btn123" : "btn12");  // one more character, or one less

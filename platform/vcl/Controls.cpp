@@ -579,12 +579,17 @@ void TWinControl::InsertControl(TControl* AControl) {
 }
 
 void TWinControl::RemoveControl(TControl* AControl) {
-    auto it = std::find(FControls.begin(), FControls.end(), AControl);
-    if (it == FControls.end()) return;
-    FControls.erase(it);
+    // From the back: an owner frees its controls newest first.
+    auto it = std::find(FControls.rbegin(), FControls.rend(), AControl);
+    if (it == FControls.rend()) return;
+    FControls.erase(std::next(it).base());
     AControl->FParent = nullptr;
-    AControl->FWidget->hide();
-    AControl->FWidget->setParent(nullptr);
+    // A control being destroyed deletes its widget right after, which leaves its parent by itself;
+    // moving it to no parent first walks the focus chain once per child, quadratic on a big form.
+    if (!AControl->IsDestroying() || AControl->FDispatchDepth > 0) {
+        AControl->FWidget->hide();
+        AControl->FWidget->setParent(nullptr);
+    }
     ControlRemoved(AControl);
     if (!IsDestroying() && AControl->Align() != alNone) Realign();
 }
