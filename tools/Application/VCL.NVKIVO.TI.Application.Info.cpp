@@ -37,7 +37,7 @@ void Lines(TTMSFNCTreeView* ATV, TTMSFNCTreeViewNode* AParent, const std::string
 void TNVKIVOToolInstAppInfoList::InitToolInstance() {
     TTMSFNCTreeView* tv = NewTree(Owner(), ToolArea());
     tv->Columns()->Add()->SetText("Property");
-    tv->Columns()->Items(0)->SetWidth(240);
+    tv->Columns()->Items(0)->SetWidth(280);  // the deepest rows ("std=c++20 : Language standard") fit
     tv->Columns()->Add()->SetText("Value");
     tv->Interaction()->SetClipboardMode(tcmTextOnly);
     tv->Interaction()->SetColumnSizing(true);
