@@ -4,12 +4,14 @@
 //   prepare the statement and step its first row with the bare C API (goal: under 50 ms more);
 // - scrolling to the end: from the click on a grid that shows the first screen until the last row
 //   is in, next to a bare sqlite3_step loop over the same rows (goal: under 2x); "heap_MB" is the C
-//   heap the result holds then (goal: under 70 MB);
+//   heap the result holds then and "rss_MB" the resident memory it added, which also counts the
+//   record store's blocks mapped outside the heap (goal: under 70 MB);
 // - CSV export of the result through the grid's "Save To CSV", next to `sqlite3 -csv` writing the
 //   same rows from the same data in a file (goal: within 1.5x).
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -39,6 +41,15 @@ const char* const Select = "select id, year, month, amount, note from big";
 size_t HeapInUse() {
     const struct mallinfo2 mi = mallinfo2();
     return mi.uordblks + mi.hblkhd;
+}
+
+size_t ResidentBytes() {
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return static_cast<size_t>(resident) * static_cast<size_t>(sysconf(_SC_PAGESIZE));
 }
 
 // The host (a data module with the connection) and the inspector showing the connection's tab.
@@ -148,11 +159,12 @@ void BM_Bare_AllRows(benchmark::State& AState) {
 
 void BM_QueryTool_ScrollToEnd(benchmark::State& AState) {
     TInspector& in = Inspector();
-    double heap = 0;
+    double heap = 0, resident = 0;
     for (auto _ : AState) {
         AState.PauseTiming();
         in.Tool->Query()->Close();
         const size_t before = HeapInUse();
+        const size_t residentBefore = ResidentBytes();
         ExecuteToFirstScreen(in);
         AState.ResumeTiming();
         TTMSFNCGrid* grid = in.Tool->DataGrid()->Grid();
@@ -160,9 +172,11 @@ void BM_QueryTool_ScrollToEnd(benchmark::State& AState) {
         RunUntil([&] { return grid->Cells(1, RowCount) == std::to_string(RowCount); });
         AState.PauseTiming();
         heap = static_cast<double>(HeapInUse() - std::min(before, HeapInUse())) / (1024.0 * 1024.0);
+        resident = static_cast<double>(ResidentBytes() - std::min(residentBefore, ResidentBytes())) / (1024.0 * 1024.0);
         AState.ResumeTiming();
     }
     AState.counters["heap_MB"] = heap;
+    AState.counters["rss_MB"] = resident;
 }
 
 // -- CSV export -------------------------------------------------------------------------------------
