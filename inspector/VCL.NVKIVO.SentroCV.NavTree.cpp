@@ -267,8 +267,15 @@ void TNVCVNavTree::ReloadNodeChildren(TTMSFNCTreeViewNode* ANode) {
     if (!item || !tv) return;
     tv->BeginUpdate();
     while (ANode->GetChildCount() > 0) tv->RemoveNode(ANode->Nodes()->Items(ANode->GetChildCount() - 1));
-    AddLabelNodes(item, ANode);
-    if (item->ItemCount() > 0) AddItemNodes(item->Items(), ANode);
+    if (ANode == FAppNode.Get()) {
+        // The application's children are the roots' branches, as a load builds them; each node is
+        // bound to the root that a later refresh replaces together with its branch.
+        if (TNVSRepository* repo = SR())
+            for (TNVSRepoRoot* root : repo->Roots()) AddRootBranch(root);
+    } else {
+        AddLabelNodes(item, ANode);
+        if (item->ItemCount() > 0) AddItemNodes(item->Items(), ANode);
+    }
     tv->SortNode(ANode, ColText, true, false, nsmAscending);
     tv->EndUpdate();
 }

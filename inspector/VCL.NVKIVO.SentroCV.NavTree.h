@@ -44,7 +44,8 @@ public:
     void ExpandToNode(TTMSFNCTreeViewNode* ADestNode, bool AScrollToNode, bool ASelectNode);
     // Makes the tree follow a detail tab: finds its node, stores it in the tab, shows and selects it.
     void DetailTabChanged(TObject* Sender, TNVCVDetailTab* ADetailTab);
-    // Rebuilds a component node's children from the current state of its item, sorted (no event).
+    // Rebuilds a component node's children from the current state of its item, sorted (no event);
+    // the application node's children are one branch per root of SR, as a load makes them.
     void ReloadNodeChildren(TTMSFNCTreeViewNode* ANode);
     // "Refresh": replaces a form's or data module's root by a fresh one and its branch by a new last
     // child of the application node (its own children sorted as a load sorts them); raises

@@ -283,16 +283,20 @@ TCollectionItem* TCollection::Insert(int AIndex) {
     return item;
 }
 
-void TCollection::Delete(int AIndex) { RemoveItem(Items(AIndex)).reset(); }
+// An item is freed while it is still in the list and still knows its collection: its class's own
+// destructor can tell its owner it is going before the owner is told the list changed, and
+// ~TCollectionItem takes it out of the list. No notification ever sees a freed item.
+void TCollection::Delete(int AIndex) {
+    TCollectionItem* item = Items(AIndex);
+    BeginUpdate();  // the change is told once the item is gone, outside its destructor
+    delete item;
+    EndUpdate();
+}
 
 void TCollection::Clear() {
     if (FItems.empty()) return;
     BeginUpdate();
-    while (!FItems.empty()) {
-        std::unique_ptr<TCollectionItem> item = std::move(FItems.back());
-        FItems.pop_back();
-        item->FCollection = nullptr;
-    }
+    while (!FItems.empty()) delete FItems.back().get();  // leaves the list in ~TCollectionItem
     EndUpdate();
 }
 

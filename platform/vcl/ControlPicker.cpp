@@ -22,10 +22,18 @@
 // [SECTION] Helpers
 
 namespace {
+// The bridge has no meta-object of its own, so findChild<TWidgetBridge*> would take any child (a
+// line edit's text control, a scroll area's viewport) for one: only the C++ type tells.
+TWidgetBridge* BridgeOf(const QWidget* AWidget) {
+    for (QObject* child : AWidget->children())
+        if (auto* bridge = dynamic_cast<TWidgetBridge*>(child)) return bridge;
+    return nullptr;
+}
+
 // The control that draws AWidget or its nearest ancestor.
 TControl* ControlOfWidget(QWidget* AWidget) {
     for (QWidget* w = AWidget; w; w = w->parentWidget())
-        if (auto* bridge = w->findChild<TWidgetBridge*>(QString(), Qt::FindDirectChildrenOnly))
+        if (TWidgetBridge* bridge = BridgeOf(w))
             if (TControl* control = bridge->Control(); control && !control->IsDestroying()) return control;
     return nullptr;
 }

@@ -199,9 +199,7 @@ TEST_F(ComponentsGoTest, RandomDeathsUnderTheWholeWindowNeverTouchFreedObjects) 
                         Application->ProcessMessages();
                     }
                 break;
-            case 7:
-                if (node != cv->TreeDisp()->AppNode()) cv->SentroProxy()->ReloadNodeByHash(node->DBKey());
-                break;
+            case 7: cv->SentroProxy()->ReloadNodeByHash(node->DBKey()); break;
         }
     }
     EXPECT_GT(deaths, 10);

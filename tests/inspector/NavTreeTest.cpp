@@ -354,6 +354,38 @@ TEST_F(NavTreeTest, ReloadNodeChildrenRebuildsFromTheItemSortedWithoutEvent) {
     EXPECT_EQ(panel->GetChildCount(), 3);
 }
 
+// The application node's children are the roots' branches: reloading them builds what a load
+// builds, and a refresh of a branch afterwards replaces that branch and its items.
+TEST_F(NavTreeTest, ReloadingTheApplicationNodeRebuildsTheBranchesThatRefreshReplaces) {
+    AddStandardTools();
+    Load();
+    const int nodes = TV()->TotalNodeCount();
+    TTMSFNCTreeViewNode* appNode = Tree->AppNode();
+    Tree->ReloadNodeChildren(appNode);
+    EXPECT_EQ(Reloads, 0);
+    EXPECT_EQ(ChildTexts(appNode), (std::vector<std::string>{"dmInspHost", "frmInspHost"}));
+    EXPECT_EQ(TV()->TotalNodeCount(), nodes);
+    EXPECT_EQ(ChildTexts(NodeOf("pnlTop")), (std::vector<std::string>{"btnCancel", "btnOk", "TLabel"}));
+    EXPECT_EQ(TNVCVNavTree::NodeData(NodeOf(Host)), Repository->RootByName("frmInspHost"));
+    EXPECT_EQ(TNVCVNavTree::NodeData(NodeOf("btnOk")), ItemOf(HostComponent("btnOk")));
+
+    const TWeakRef<TNVSupportRepoCompRef> oldOk = ItemOf(HostComponent("btnOk"));
+    Choose(NodeOf(Host), "Refresh");
+    EXPECT_EQ(Reloads, 1);
+    EXPECT_FALSE(oldOk.Alive());
+    EXPECT_EQ(TV()->TotalNodeCount(), nodes);
+    EXPECT_EQ(TNVCVNavTree::NodeData(NodeOf("btnOk")), ItemOf(HostComponent("btnOk")));
+    // Every node with an item is bound to a living one.
+    TV()->IterateNodes([](TTMSFNCTreeViewNode* N) {
+        EXPECT_TRUE(!N->DataObject() || TNVCVNavTree::NodeData(N)) << N->PlainText(0);
+        return true;
+    });
+    Tree->ReloadNodeChildren(appNode);
+    Choose(NodeOf(Module), "Refresh");
+    EXPECT_EQ(Reloads, 2);
+    EXPECT_EQ(TV()->TotalNodeCount(), nodes);
+}
+
 TEST_F(NavTreeTest, LoadingFailuresAreLoggedAndTheRestLoads) {
     AddTools(TDataModule::ClassInfo(), [](TNVSupportRepoCompRef* AItem) {
         AItem->AddLabel("Holes")->ItemList().push_back(nullptr);

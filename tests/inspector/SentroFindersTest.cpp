@@ -82,6 +82,19 @@ TEST_F(SentroFindersTest, PickTakesTheNextClickOnAHostControlAwayFromIt) {
     EXPECT_EQ(clicks, 2);  // one click only was taken
 }
 
+// A control's widget may have inner parts of its own (a line edit's text control) beside the one
+// that ties it to the control: the pick still names the control that was clicked.
+TEST_F(SentroFindersTest, PickNamesTheClickedControlWhateverItsWidgetHoldsInside) {
+    for (const char* name : {"edtName", "btnOk", "pnlTop"}) {
+        auto* control = static_cast<TControl*>(HostComponent(name));
+        CV->PickSet(true);
+        SyntheticInput::Click(control, 5, 5);
+        Application->ProcessMessages();
+        EXPECT_FALSE(CV->Picking()) << name;
+        EXPECT_EQ(Selected(), NodeOf(control)) << name;
+    }
+}
+
 TEST_F(SentroFindersTest, EscOrASecondPressCancelsPicking) {
     auto* ok = static_cast<TButton*>(HostComponent("btnOk"));
     const size_t tabs = CV->ComponentTabs().size();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -120,6 +121,8 @@ struct GrowthCase {
     int Capacity;
 };
 
+void PrintTo(const GrowthCase& C, std::ostream* AOut) { *AOut << C.Logged << " logged, capacity " << C.Capacity; }
+
 class LoggerGrowthTest : public LoggerTest, public ::testing::WithParamInterface<GrowthCase> {};
 
 TEST_P(LoggerGrowthTest, RingGrowsByFiftyWhenWaitingPassesDepthLessFifteen) {
@@ -135,7 +138,11 @@ TEST_P(LoggerGrowthTest, RingGrowsByFiftyWhenWaitingPassesDepthLessFifteen) {
 
 INSTANTIATE_TEST_SUITE_P(Thresholds, LoggerGrowthTest,
                          ::testing::Values(GrowthCase{235, 250}, GrowthCase{236, 300}, GrowthCase{285, 300},
-                                           GrowthCase{286, 350}, GrowthCase{1000, 1050}));
+                                           GrowthCase{286, 350}, GrowthCase{1000, 1050}),
+                         [](const auto& AInfo) {
+                             return "Logged" + std::to_string(AInfo.param.Logged) + "Capacity" +
+                                    std::to_string(AInfo.param.Capacity);
+                         });
 
 TEST_F(LoggerTest, LogQueueTakesTheEntryQueueOldestFirst) {
     EXPECT_TRUE(FLogger->LogQueue().empty());
@@ -200,6 +207,10 @@ struct PrintCase {
     const char* Expected;
 };
 
+void PrintTo(const PrintCase& C, std::ostream* AOut) {
+    *AOut << "'" << C.TimeSeparator << "'" << (C.IncludeYMD ? " with date" : " time only") << " -> " << C.Expected;
+}
+
 class PrintDTSTest : public ::testing::TestWithParam<PrintCase> {
 protected:
     void TearDown() override { FormatSettings = FSaved; }
@@ -219,7 +230,11 @@ INSTANTIATE_TEST_SUITE_P(Separators, PrintDTSTest,
                          ::testing::Values(PrintCase{':', true, "24-03-05 14:07:09.042"},
                                            PrintCase{':', false, "14:07:09.042"},
                                            PrintCase{'.', true, "24-03-05 14.07.09.042"},
-                                           PrintCase{'.', false, "14.07.09.042"}));
+                                           PrintCase{'.', false, "14.07.09.042"}),
+                         [](const auto& AInfo) {
+                             return std::string(AInfo.param.TimeSeparator == ':' ? "Colon" : "Dot") +
+                                    (AInfo.param.IncludeYMD ? "WithDate" : "TimeOnly");
+                         });
 
 TEST(LogMsgTest, IsDescribedForRunTimeTypeInformation) {
     TNVLogMsg msg(TNVLogLevel::Warn, "text");

@@ -2,6 +2,9 @@
 // the application, driven through their controls.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <ostream>
+#include <string>
 #include <thread>
 
 #include "data/DBClient.h"
@@ -153,6 +156,19 @@ struct StallCase {
     int StallTime;
 };
 
+void PrintTo(const StallCase& C, std::ostream* AOut) {
+    *AOut << "\"" << C.Text << "\" " << (C.Parses ? "stalls " + std::to_string(C.StallTime) : std::string("is refused"));
+}
+
+// "20" -> Text20, "-5" -> TextMinus5, "2.5s" -> Text2_5s, "" -> Empty.
+std::string StallCaseName(const ::testing::TestParamInfo<StallCase>& AInfo) {
+    const std::string text = AInfo.param.Text;
+    if (text.empty()) return "Empty";
+    std::string name = "Text";
+    for (char c : text) name += c == '-' ? std::string("Minus") : std::isalnum(static_cast<unsigned char>(c)) ? std::string(1, c) : "_";
+    return name;
+}
+
 class SampleStall : public SampleApp, public ::testing::WithParamInterface<StallCase> {};
 
 TEST_P(SampleStall, TickingStallShutdown) {
@@ -186,7 +202,8 @@ TEST_P(SampleStall, TickingStallShutdown) {
 
 INSTANTIATE_TEST_SUITE_P(Texts, SampleStall,
                          ::testing::Values(StallCase{"20", true, 20}, StallCase{"-5", true, -5}, StallCase{"0", true, 0},
-                                           StallCase{"2.5s", false, 0}, StallCase{"", false, 0}));
+                                           StallCase{"2.5s", false, 0}, StallCase{"", false, 0}),
+                         StallCaseName);
 
 TEST_F(SampleApp, LeakObjectsAreListedByTheReport) {
     Tick("cbLeakObjects");

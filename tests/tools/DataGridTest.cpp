@@ -83,6 +83,32 @@ TEST_F(DataGridTest, AssignGridShowsADataSetOrNothingAndSaysConnected) {
     EXPECT_FALSE(Grid->PopupMenu()->Items()->Items(4)->Enabled());
 }
 
+// The query tool frees its data grid before its query; the grid, adapter and menu stay in the
+// layout. The query's end resets the adapter, and the menu can still be clicked.
+TEST_F(DataGridTest, TheControlsLeftInTheLayoutNoLongerCallTheFreedObject) {
+    TFDQuery* query = OpenQuery("select * from SalesInfo");
+    Grid->AssignGrid(query);
+    TTMSFNCGrid* grid = Grid->Grid();
+    const TWeakRef<TPopupMenu> menu(Grid->PopupMenu());
+    Grid.reset();
+    delete query;
+    EXPECT_EQ(grid->RowCount(), 1);  // the adapter was reset: the fixed row only
+    TTMSFNCGridCellLayout layout;
+    grid->GetCellLayout(1, 0, &layout);
+    EXPECT_NE(layout.Font()->Name(), "Consolas");
+
+    std::vector<std::string> opened;
+    TShellOpenHandler old = SetShellOpenHandler([&](const std::string& ATarget) {
+        opened.push_back(ATarget);
+        return true;
+    });
+    ASSERT_NE(menu.Get(), nullptr);
+    for (int i = 0; i < menu.Get()->Items()->Count(); ++i) menu.Get()->Items()->Items(i)->Click();
+    SetShellOpenHandler(old);
+    EXPECT_TRUE(opened.empty());
+    EXPECT_TRUE(DialogRequests.empty());
+}
+
 TEST_F(DataGridTest, ProposedNameFilterAndDialog) {
     SetNowProvider([] { return EncodeDateTime(2024, 3, 3, 14, 5, 9, 0); });
     const std::string temp = TTMSFNCUtils::GetTempPath();

@@ -42,6 +42,9 @@ TNVCVDataGrid::TNVCVDataGrid(TNVLayout* ALayout, TNVCVToolPageStatusMessage ASta
 
 TNVCVDataGrid::~TNVCVDataGrid() {
     if (FExportJob && FExportJob->State() == gesRunning) FExportJob->Abandon();
+    // The grid belongs to the layout and outlives this object: the data set it shows is freed after
+    // it and resets the adapter, which lays the grid's cells out again. It stops calling back here.
+    if (TTMSFNCGrid* grid = FDataGrid.Get()) grid->OnGetCellLayout.Clear();
 }
 
 void TNVCVDataGrid::Build(TNVLayout* ALayout) {
@@ -69,12 +72,19 @@ void TNVCVDataGrid::Build(TNVLayout* ALayout) {
 
     auto* menu = new TNVPopupMenu(ALayout);
     FGridPopMenu = menu;
-    menu->AddMenuItem("Save To CSV", Handler([this](TObject*) { ExportTo(gefCSV); }));
-    menu->AddMenuItem("Save To XML", Handler([this](TObject*) { ExportTo(gefXML); }));
-    menu->AddMenuItem("Save To HTML", Handler([this](TObject*) { ExportTo(gefHTML); }));
-    menu->AddMenuItem("Open Temp Dir", Handler([this](TObject*) { OpenTempDir(); }));
+    // The menu belongs to the layout too: a click after this object is gone does nothing.
+    const TWeakRef<TNVCVDataGrid> self(this);
+    auto onClick = [self](void (*AAction)(TNVCVDataGrid*)) {
+        return Handler([self, AAction](TObject*) {
+            if (TNVCVDataGrid* me = self.Get()) AAction(me);
+        });
+    };
+    menu->AddMenuItem("Save To CSV", onClick([](TNVCVDataGrid* G) { G->ExportTo(gefCSV); }));
+    menu->AddMenuItem("Save To XML", onClick([](TNVCVDataGrid* G) { G->ExportTo(gefXML); }));
+    menu->AddMenuItem("Save To HTML", onClick([](TNVCVDataGrid* G) { G->ExportTo(gefHTML); }));
+    menu->AddMenuItem("Open Temp Dir", onClick([](TNVCVDataGrid* G) { G->OpenTempDir(); }));
     // Not in the classic menu: a long export must be stoppable.
-    FCancelItem = menu->AddMenuItem("Cancel Export", Handler([this](TObject*) { CancelExport(); }));
+    FCancelItem = menu->AddMenuItem("Cancel Export", onClick([](TNVCVDataGrid* G) { G->CancelExport(); }));
     ExportMenuUpdate();
     grid->SetPopupMenu(menu);
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "rtl/Classes.h"
@@ -324,6 +326,75 @@ TEST(Collections, ItemsMoveBetweenCollectionsWithTheirOwnership) {
     first.Add();
     first.Clear();
     EXPECT_EQ(first.Count(), 0);
+}
+
+namespace {
+// A collection that keeps one of its items as the current one and reads it on every change, as a
+// page control keeps its active page; an item tells it when it goes, as a page does.
+class TWatchedItem : public TCollectionItem {
+    KIVO_CLASS(TWatchedItem, TCollectionItem)
+public:
+    explicit TWatchedItem(TCollection* ACollection = nullptr) : TCollectionItem(ACollection) {}
+    ~TWatchedItem() override;
+    void Assign(TPersistent* ASource) override {
+        if (auto* other = dynamic_cast<TWatchedItem*>(ASource)) Text = other->Text;
+    }
+    std::string Text;
+};
+
+class TWatchedItems : public TOwnedCollection<TWatchedItem> {
+public:
+    TWatchedItems() : TOwnedCollection<TWatchedItem>(nullptr) {}
+    TWatchedItem* Add(const std::string& AText) {
+        TWatchedItem* item = TOwnedCollection<TWatchedItem>::Add();
+        item->Text = AText;
+        return item;
+    }
+    TWatchedItem* Current = nullptr;
+    std::vector<std::string> Seen;  // the current item's text at each change, "-" for none
+
+protected:
+    void Update(TCollectionItem* AItem) override {
+        TOwnedCollection<TWatchedItem>::Update(AItem);
+        Seen.push_back(Current ? Current->Text : "-");
+    }
+};
+
+TWatchedItem::~TWatchedItem() {
+    if (auto* items = dynamic_cast<TWatchedItems*>(Collection()); items && items->Current == this) items->Current = nullptr;
+}
+}  // namespace
+
+KIVO_IMPLEMENT_CLASS(TWatchedItem, "Test.Units")
+
+// However an item leaves, it still belongs to its collection while its own destructor runs, and the
+// change is told only after it is gone (a freed current item would be read otherwise; asan preset).
+TEST(Collections, AFreedItemIsNeverSeenByTheChangeNotification) {
+    struct Case {
+        const char* Name;
+        std::function<void(TWatchedItems&)> Remove;
+        int Left;
+    };
+    const Case cases[] = {
+        {"Delete", [](TWatchedItems& C) { C.Delete(1); }, 2},
+        {"Clear", [](TWatchedItems& C) { C.Clear(); }, 0},
+        {"Assign", [](TWatchedItems& C) {
+             TWatchedItems other;
+             other.Add("other");
+             C.Assign(&other);
+         }, 1},
+        {"delete", [](TWatchedItems& C) { delete C.Items(1); }, 2},
+    };
+    for (const Case& c : cases) {
+        TWatchedItems items;
+        for (const char* text : {"a", "b", "c"}) items.Add(text);
+        items.Current = items.Items(1);
+        items.Seen.clear();
+        c.Remove(items);
+        EXPECT_EQ(items.Current, nullptr) << c.Name;
+        EXPECT_EQ(items.Count(), c.Left) << c.Name;
+        EXPECT_EQ(items.Seen, std::vector<std::string>{"-"}) << c.Name << ": one change, told after the item went";
+    }
 }
 
 KIVO_EVENT_TYPE(TTakeEvent, std::unique_ptr<int>);

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <functional>
 #include <memory>
+#include <ostream>
 
 #include "StreamingTestClasses.h"
 #include "TestSupport.h"
@@ -385,6 +386,9 @@ struct TBadText {
     int Line;
     const char* Reason;
 };
+
+// The case, not its text (some are thousands of characters).
+void PrintTo(const TBadText& C, std::ostream* AOut) { *AOut << C.Name << ": line " << C.Line << ", " << C.Reason; }
 
 std::string Nested(int ADepth) { return std::string(static_cast<size_t>(ADepth), '(') + std::string(static_cast<size_t>(ADepth), ')'); }
 

@@ -4,7 +4,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <ostream>
 
 #include "TestSupport.h"
 #include "rtl/Streams.h"
@@ -21,6 +23,8 @@ struct StreamMaker {
     const char* Name;
     std::function<std::unique_ptr<TStream>(const std::string& ADir)> Make;
 };
+
+void PrintTo(const StreamMaker& M, std::ostream* AOut) { *AOut << M.Name; }
 
 class StreamContract : public ::testing::TestWithParam<StreamMaker> {
 protected:
