@@ -71,6 +71,7 @@ void BM_SampleStartToInspectorReady(benchmark::State& AState) {
     delete TNVKIVOSentroAPI::FindSentroForm();
     delete frmKIVOVCL;
     delete dmKIVO;
+    std::filesystem::remove_all(TPath::GetTempPath());  // the private folder Setup made
     AState.counters["ms_after_delay"] = benchmark::Counter(afterDelay, benchmark::Counter::kAvgIterations);
 }
 // Once per process, as a program starts once: run the benchmark several times for a spread.
