@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -70,6 +72,11 @@ extern "C" int LLVMFuzzerInitialize(int* AArgc, char*** AArgv) {
     const std::string dir = TPath::Combine(TPath::GetTempPath(), "kivo-fuzz-store-" + std::to_string(getpid()));
     TDirectory::CreateDirectory(dir);
     gPath = TPath::Combine(dir, "KVS.Fuzz.input.kivosess");
+    // libFuzzer ends the process with exit(): the folder goes with it.
+    std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(std::filesystem::path(gPath).parent_path(), ignored);
+    });
     return 0;
 }
 
