@@ -13,6 +13,7 @@
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -123,6 +124,11 @@ void BM_OpenWindow(benchmark::State& AState) {
         DrainLog();
         AState.ResumeTiming();
     }
+    // The session's start screenshot paints every form, the host included; its share, measured
+    // apart, is Qt's painting of the host's controls rather than the inspector's own work.
+    const auto start = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(host->GetFormImage());
+    AState.counters["host_paint_ms"] = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     delete host;
 }
 BENCHMARK(BM_OpenWindow)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
