@@ -108,6 +108,17 @@ void BM_PngEncode(benchmark::State& state) {
 }
 BENCHMARK(BM_PngEncode)->Unit(benchmark::kMillisecond);
 
+// Qt's PNG writer at the quality that stands for zlib level 1; the size of what it wrote.
+qint64 QtWriterPngSize(const QImage& AImage) {
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    writer.setQuality(100 - 1 * 100 / 9);
+    writer.write(AImage);
+    return data.size();
+}
+
 // Anchor: Qt's PNG writer on the same image, at the quality that stands for zlib level 1 (the
 // encoder the bitmap used before; it always runs libpng's adaptive filtering).
 void BM_PngEncodeQtWriter(benchmark::State& state) {
@@ -115,15 +126,7 @@ void BM_PngEncodeQtWriter(benchmark::State& state) {
     std::unique_ptr<TBitmap> image = holder.Form->GetFormImage();
     qint64 size = 0;
     TCpuMeter cpu("qt_encode");
-    for (auto _ : state) {
-        QByteArray data;
-        QBuffer buffer(&data);
-        buffer.open(QIODevice::WriteOnly);
-        QImageWriter writer(&buffer, "png");
-        writer.setQuality(100 - 1 * 100 / 9);
-        writer.write(image->Image());
-        size = data.size();
-    }
+    for (auto _ : state) size = QtWriterPngSize(image->Image());
     cpu.Stop(state);
     BenchResults()["qt_png_bytes"] = static_cast<double>(size);
     state.SetBytesProcessed(state.iterations() * FormWidth * FormHeight * 4);
@@ -217,15 +220,7 @@ void BM_PngEncodeManyColoursQtWriter(benchmark::State& state) {
     std::unique_ptr<TBitmap> image = ManyColours();
     qint64 size = 0;
     TCpuMeter cpu("many_qt_encode");
-    for (auto _ : state) {
-        QByteArray data;
-        QBuffer buffer(&data);
-        buffer.open(QIODevice::WriteOnly);
-        QImageWriter writer(&buffer, "png");
-        writer.setQuality(100 - 1 * 100 / 9);
-        writer.write(image->Image());
-        size = data.size();
-    }
+    for (auto _ : state) size = QtWriterPngSize(image->Image());
     cpu.Stop(state);
     BenchResults()["many_qt_png_bytes"] = static_cast<double>(size);
     state.counters["png_bytes"] = static_cast<double>(size);

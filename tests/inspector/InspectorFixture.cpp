@@ -117,11 +117,8 @@ void InspectorFixture::SetUpTestSuite() {
 }
 
 void InspectorFixture::SetUp() {
-    TempDir = MakeTempDir("kivo-inspector");
-    const char* tmp = std::getenv("TMPDIR");
-    FHadTmp = tmp != nullptr;
-    if (tmp) FOldTmp = tmp;
-    setenv("TMPDIR", TempDir.c_str(), 1);
+    FTmp.emplace("kivo-inspector");
+    TempDir = FTmp->Path();
     { TNVKIVOTransformClasses drain; }  // nothing left over from other tests
 
     Module = new TdmInspHost(Application);
@@ -149,10 +146,7 @@ void InspectorFixture::TearDown() {
     for (TComponent* c : {static_cast<TComponent*>(Window), static_cast<TComponent*>(Host), static_cast<TComponent*>(Module)})
         delete c;
     { TNVKIVOTransformClasses drain; }
-    if (FHadTmp)
-        setenv("TMPDIR", FOldTmp.c_str(), 1);
-    else
-        unsetenv("TMPDIR");
+    FTmp.reset();
 }
 
 void InspectorFixture::AddTools(TClass AClass, TTxTestTools::TMake AMake) {

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -112,8 +113,7 @@ protected:
     std::string TempDir;
 
 private:
-    std::string FOldTmp;
-    bool FHadTmp = false;
+    std::optional<ScopedTmpDir> FTmp;
 };
 
 }  // namespace inspector_test

@@ -52,6 +52,18 @@ ScopedTZ::ScopedTZ(const char* AZone) {
     tzset();
 }
 
+ScopedTmpDir::ScopedTmpDir(const std::string& APrefix) : FPath(MakeTempDir(APrefix)) {
+    if (const char* old = std::getenv("TMPDIR")) FOld = old;
+    setenv("TMPDIR", FPath.c_str(), 1);
+}
+
+ScopedTmpDir::~ScopedTmpDir() {
+    if (FOld)
+        setenv("TMPDIR", FOld->c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+}
+
 ScopedTZ::~ScopedTZ() {
     if (FOld)
         setenv("TZ", FOld->c_str(), 1);

@@ -29,6 +29,21 @@ private:
     std::optional<std::string> FOld;
 };
 
+// Points TMPDIR at a fresh folder from MakeTempDir for one scope and restores the previous value
+// afterwards, so what the code under test writes to "the temporary folder" stays the test's own.
+class ScopedTmpDir {
+public:
+    explicit ScopedTmpDir(const std::string& APrefix);
+    ~ScopedTmpDir();
+    ScopedTmpDir(const ScopedTmpDir&) = delete;
+    ScopedTmpDir& operator=(const ScopedTmpDir&) = delete;
+    const std::string& Path() const { return FPath; }
+
+private:
+    std::string FPath;
+    std::optional<std::string> FOld;
+};
+
 // The component at a path of names, each owned by the one before ("FramedVCL1.GridPanel1"), as T;
 // nullptr, and a test failure, when there is none of that class.
 template <class T = TComponent>

@@ -60,11 +60,8 @@ KIVO_IMPLEMENT_CLASS(TTestObjectPlus, "Test.Tools")
 // [SECTION] Fixture
 
 void DataToolsFixture::SetUp() {
-    TempDir = MakeTempDir("kivo-tools");
-    const char* tmp = std::getenv("TMPDIR");
-    FHadTmp = tmp != nullptr;
-    if (tmp) FOldTmp = tmp;
-    setenv("TMPDIR", TempDir.c_str(), 1);
+    FTmp.emplace("kivo-tools");
+    TempDir = FTmp->Path();
     { TNVKIVOTransformClasses drain; }  // nothing left over from other tests
     VCL_NVKIVO_TI_DataSet_Unit.Initialize();
     DataSetFieldToolSet([](TNVSupportRepoCompRef* AItem) { return std::make_unique<TTestObjectPlus>(AItem); });
@@ -95,10 +92,7 @@ void DataToolsFixture::TearDown() {
     { TNVKIVOTransformClasses drain; }
     DataSetFieldToolSet(nullptr);
     TTMSFNCUtils::SetFileDialogHandler(FOldDialog);
-    if (FHadTmp)
-        setenv("TMPDIR", FOldTmp.c_str(), 1);
-    else
-        unsetenv("TMPDIR");
+    FTmp.reset();
 }
 
 void DataToolsFixture::BuildInspector() {

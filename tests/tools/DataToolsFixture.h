@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -85,8 +86,7 @@ protected:
     std::vector<TTMSFNCFileDialogRequest> DialogRequests;
 
 private:
-    std::string FOldTmp;
-    bool FHadTmp = false;
+    std::optional<ScopedTmpDir> FTmp;
     TTMSFNCFileDialogHandler FOldDialog;
 };
 

@@ -17,11 +17,8 @@ namespace tools_test {
 void ToolsFixture::SetUpTestSuite() { RegisterToolHosts(&RegisterEmbeddedFormTexts_kivo_tools_tests); }
 
 void ToolsFixture::SetUp() {
-    TempDir = MakeTempDir("kivo-tools");
-    const char* tmp = std::getenv("TMPDIR");
-    FHadTmp = tmp != nullptr;
-    if (tmp) FOldTmp = tmp;
-    setenv("TMPDIR", TempDir.c_str(), 1);
+    FTmp.emplace("kivo-tools");
+    TempDir = FTmp->Path();
     { TNVKIVOTransformClasses drain; }
 
     Module = new TdmToolsHost(Application);
@@ -45,10 +42,7 @@ void ToolsFixture::TearDown() {
     for (TComponent* c : {static_cast<TComponent*>(Window), static_cast<TComponent*>(Host), static_cast<TComponent*>(Module)})
         delete c;
     { TNVKIVOTransformClasses drain; }
-    if (FHadTmp)
-        setenv("TMPDIR", FOldTmp.c_str(), 1);
-    else
-        unsetenv("TMPDIR");
+    FTmp.reset();
 }
 
 void ToolsFixture::Build() {

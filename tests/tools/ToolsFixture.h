@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,8 +55,7 @@ protected:
     std::string TempDir;
 
 private:
-    std::string FOldTmp;
-    bool FHadTmp = false;
+    std::optional<ScopedTmpDir> FTmp;
 };
 
 }  // namespace tools_test
