@@ -11,6 +11,7 @@ namespace {
 class TDroppingLogger : public ILogger {
 public:
     void Debug(const std::string&) override {}
+    void Debug(std::string&&) override {}
     void Debug(const std::string&, const Exception&) override {}
     TNVLogList LogQueue() override { return {}; }
     void SetLogReceiver(const TLogMessageEvent&) override {}

@@ -23,6 +23,9 @@ std::shared_ptr<ILogger> Logger;
 TNVLogMsg::TNVLogMsg(TNVLogLevel ALogLevel, const std::string& AMsg)
     : LogLevel(ALogLevel), Msg(AMsg), FDTS(Now()) {}
 
+TNVLogMsg::TNVLogMsg(TNVLogLevel ALogLevel, std::string&& AMsg)
+    : LogLevel(ALogLevel), Msg(std::move(AMsg)), FDTS(Now()) {}
+
 std::string TNVLogMsg::PrintDTS(bool AIncludeYMD) const {
     return FormatDateTime(AIncludeYMD ? "yy-mm-dd hh:nn:ss.zzz" : "hh:nn:ss.zzz", FDTS);
 }
@@ -46,18 +49,25 @@ TNVLogger::~TNVLogger() {
     FEntryQueue.clear();
 }
 
-void TNVLogger::Debug(const std::string& AMsg) { Log(TNVLogLevel::Debug, AMsg); }
-
-void TNVLogger::Debug(const std::string& AMsg, const Exception&) { Log(TNVLogLevel::Debug, AMsg); }
-
-void TNVLogger::Log(TNVLogLevel ALevel, const std::string& AMsg) {
+template <class TMake>
+void TNVLogger::Log(TMake AMake) {
     try {
         // A message that finds no room within the push time-out is dropped (and freed) unseen.
-        if (FLogQueue->PushItem(std::make_unique<TNVLogMsg>(ALevel, AMsg)) == wrSignaled) CheckQueueDepth();
+        if (FLogQueue->PushItem(AMake()) == wrSignaled) CheckQueueDepth();
     } catch (...) {
         // Logging never fails its caller; out of memory here only loses the line.
     }
 }
+
+void TNVLogger::Debug(const std::string& AMsg) {
+    Log([&] { return std::make_unique<TNVLogMsg>(TNVLogLevel::Debug, AMsg); });
+}
+
+void TNVLogger::Debug(std::string&& AMsg) {
+    Log([&] { return std::make_unique<TNVLogMsg>(TNVLogLevel::Debug, std::move(AMsg)); });
+}
+
+void TNVLogger::Debug(const std::string& AMsg, const Exception&) { Debug(AMsg); }
 
 int32_t TNVLogger::WaitingCount() const {
     return static_cast<int32_t>(FLogQueue->TotalItemsPushed() - FLogQueue->TotalItemsPopped());

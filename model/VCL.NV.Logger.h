@@ -29,6 +29,7 @@ class TNVLogMsg : public TObject {
 public:
     // Reads the clock on the caller's thread.
     TNVLogMsg(TNVLogLevel ALogLevel, const std::string& AMsg);
+    TNVLogMsg(TNVLogLevel ALogLevel, std::string&& AMsg);
 
     TDateTime DTS() const { return FDTS; }
     // "yy-mm-dd hh:nn:ss.zzz" with AIncludeYMD, else "hh:nn:ss.zzz"; ':' is the locale's time separator.
@@ -55,6 +56,8 @@ public:
 
     // Queues a message of level Debug; never raises and never waits longer than the push time-out.
     virtual void Debug(const std::string& AMsg) = 0;
+    // The same for a message built for the call: a logger may keep the text without copying it.
+    virtual void Debug(std::string&& AMsg) { Debug(static_cast<const std::string&>(AMsg)); }
     // The same message as Debug(AMsg): the exception does not change it.
     virtual void Debug(const std::string& AMsg, const Exception& AException) = 0;
     // Takes every message out of the entry queue, oldest first. User-interface thread only.
@@ -78,6 +81,7 @@ public:
     ~TNVLogger() override;
 
     void Debug(const std::string& AMsg) override;
+    void Debug(std::string&& AMsg) override;
     void Debug(const std::string& AMsg, const Exception& AException) override;
     TNVLogList LogQueue() override;
     void SetLogReceiver(const TLogMessageEvent& AReceiver) override;
@@ -92,7 +96,9 @@ public:
     TTimer* LogTimer() const { return FLogTimer.get(); }
 
 private:
-    void Log(TNVLogLevel ALevel, const std::string& AMsg);
+    // AMake builds the message inside the logger's own error handling.
+    template <class TMake>
+    void Log(TMake AMake);
     void CheckQueueDepth();
     int32_t WaitingCount() const;
     void LogTimerTimer(TObject* ASender);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 #include "model/VCL.NV.Logger.h"
 
@@ -218,6 +219,11 @@ void TNVSRepoRoot::AddHash(std::unique_ptr<TNVSupportRepoCompRef> AItem) {
     const int32_t hash = AItem->AppCompHash();
     auto [it, inserted] = FHashes.try_emplace(hash);
     if (!inserted) throw EListError("Duplicates not allowed");
+    try {
+        AItem->FCollectedParentHash = AItem->AppCompParentHash();
+    } catch (...) {
+        // The tree pass asks again and logs the failure in its own words.
+    }
     it->second = std::move(AItem);
 }
 
@@ -255,12 +261,14 @@ void TNVSRepoRoot::TreeChildObjects(int AStartLevel) {
     std::vector<std::optional<int32_t>> parents(snapshot.size());
     for (size_t i = 0; i < snapshot.size(); ++i) {
         TNVSupportRepoCompRef* item = snapshot[i].second;
+        // Later passes ask the component itself: it may have moved since.
+        const std::optional<int32_t> collected = std::exchange(item->FCollectedParentHash, std::nullopt);
         try {
             if (item->AppCompLevel() == AStartLevel) {
                 AddChild(item);
                 continue;
             }
-            parents[i] = item->AppCompParentHash();
+            parents[i] = collected && item->AppComponent() ? *collected : item->AppCompParentHash();
             if (*parents[i] == rootHash) AddChild(item);
         } catch (...) {
             Logger->Debug("RepoRoot::TreeChildObjects: Failed processing branch loop " + item->ClassName());

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -108,10 +109,15 @@ protected:
     TComponent* LiveComponent() const;
 
 private:
+    friend class TNVSRepoRoot;
+
     void BuildCompPath(TComponent* AComponent);
     void PrependParentPath(TComponent* AComponent);
 
     TWeakRef<TComponent> FAppComponent;
+    // The parent's hash as read while the root collected the item, for its tree pass only: a big
+    // form's components have left the cache by the time the tree is built.
+    std::optional<int32_t> FCollectedParentHash;
     std::string FAppCompPath;
     int FCompLevel = -1;
     std::vector<std::unique_ptr<TNVSInspectToolBase>> FToolInfos;

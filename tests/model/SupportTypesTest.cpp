@@ -2,6 +2,7 @@
 // of a root, folders, transforms, and items whose components are destroyed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <set>
@@ -21,6 +22,7 @@ public:
     }
     bool HasParent() const override { return true; }
     TComponent* GetParentComponent() const override { return FParent.Get(); }
+    void MoveTo(TComponent* AParent) { FParent = AParent; }
 
 private:
     TWeakRef<TComponent> FParent;
@@ -278,6 +280,21 @@ TEST(RepoRootTest, FailureOfOneItemIsLoggedAndTheOthersGoOn) {
     EXPECT_EQ(log.Count("RepoRoot::TreeChildObjects: Failed processing child hash for TNVSupportRepoItem"), 1);
     EXPECT_EQ(root.ItemCount(), 2);
     EXPECT_EQ(root.FindItem(t.Frame->GetHashCode())->ItemCount(), 0);
+}
+
+// The tree places an item where its path says: under the parent it had when it was collected.
+TEST(RepoRootTest, AComponentMovedAfterCollectionStaysWhereItsPathPutsIt) {
+    TSampleTree t;
+    TTestRoot root(t.Form, [&] { t.Button->MoveTo(t.Form); });
+    TNVSupportRepoCompRef* button = root.FindItem(t.Button->GetHashCode());
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->AppCompPath(), "frmMain|pnlTop|btnOk");
+    const std::vector<TNVSupportRepoCompRef*> underPanel = root.FindItem(t.Panel->GetHashCode())->Items();
+    EXPECT_NE(std::find(underPanel.begin(), underPanel.end(), button), underPanel.end());
+    const std::vector<TNVSupportRepoCompRef*> top = root.Items();
+    EXPECT_EQ(std::find(top.begin(), top.end(), button), top.end());
+    // Asked now, the item names the parent the component has moved to.
+    EXPECT_EQ(button->AppCompParentHash(), t.Form->GetHashCode());
 }
 
 // An item that counts how often it is freed.
