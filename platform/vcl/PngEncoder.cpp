@@ -179,7 +179,7 @@ void EncodePng(const uint8_t* APixels, int AWidth, int AHeight, size_t AStride, 
     job.Out = &AOut;
     if (AAlpha) {
         job.ColourType = PNG_COLOR_TYPE_RGB_ALPHA;
-        job.Filters = AOptions.AdaptiveFilter ? PNG_ALL_FILTERS : PNG_FILTER_SUB;
+        job.Filters = AOptions.AdaptiveFilter ? PNG_ALL_FILTERS : PNG_FILTER_PAETH;
         job.Bgr = true;
         job.Source = APixels;
         job.Stride = AStride;
@@ -203,9 +203,11 @@ void EncodePng(const uint8_t* APixels, int AWidth, int AHeight, size_t AStride, 
         return;
     }
     indexes.reset();
+    // Paeth predicts each byte from its left, upper and upper-left neighbours: on photographs and
+    // gradients it shrinks the rows several times more than Sub alone, for little more time.
     std::vector<uint8_t> row(static_cast<size_t>(AWidth) * 3);
     job.ColourType = PNG_COLOR_TYPE_RGB;
-    job.Filters = AOptions.AdaptiveFilter ? PNG_ALL_FILTERS : PNG_FILTER_SUB;
+    job.Filters = AOptions.AdaptiveFilter ? PNG_ALL_FILTERS : PNG_FILTER_PAETH;
     job.Source = APixels;
     job.Stride = AStride;
     job.MakeRow = BgraToRgb;
