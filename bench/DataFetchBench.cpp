@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "CpuMeter.h"
+#include "MemoryMeter.h"
 #include "data/FDDataSet.h"
 #include "data/SQLiteDb.h"
 
@@ -37,20 +38,6 @@ TFDConnection* Connection() {
         return c;
     }();
     return conn;
-}
-
-size_t HeapInUse() {
-    const struct mallinfo2 mi = mallinfo2();
-    return mi.uordblks + mi.hblkhd;
-}
-
-size_t ResidentBytes() {
-    long pages = 0, resident = 0;
-    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-        std::fclose(f);
-    }
-    return static_cast<size_t>(resident) * static_cast<size_t>(sysconf(_SC_PAGESIZE));
 }
 
 double MB(size_t ABytes) { return static_cast<double>(ABytes) / (1024.0 * 1024.0); }

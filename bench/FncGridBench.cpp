@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "MemoryMeter.h"
 #include "data/FDDataSet.h"
 #include "data/SQLiteDb.h"
 #include "fnc/TMSFNCGrid.h"
@@ -53,11 +54,6 @@ const std::string& DatabaseFile() {
         return name;
     }();
     return file;
-}
-
-size_t HeapInUse() {
-    const struct mallinfo2 mi = mallinfo2();
-    return mi.uordblks + mi.hblkhd;
 }
 
 double MB(size_t ABytes) { return static_cast<double>(ABytes) / (1024.0 * 1024.0); }

@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "MemoryMeter.h"
 #include "data/FDDataSet.h"
 #include "data/SQLiteDb.h"
 #include "fnc/TMSFNCUtils.h"
@@ -37,20 +38,6 @@ namespace {
 
 constexpr int RowCount = 1000000;
 const char* const Select = "select id, year, month, amount, note from big";
-
-size_t HeapInUse() {
-    const struct mallinfo2 mi = mallinfo2();
-    return mi.uordblks + mi.hblkhd;
-}
-
-size_t ResidentBytes() {
-    long pages = 0, resident = 0;
-    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-        std::fclose(f);
-    }
-    return static_cast<size_t>(resident) * static_cast<size_t>(sysconf(_SC_PAGESIZE));
-}
 
 // The host (a data module with the connection) and the inspector showing the connection's tab.
 struct TInspector {
