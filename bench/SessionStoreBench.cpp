@@ -2,7 +2,8 @@
 // append mode (bench/zip_append_anchor.py, run from here) in the same run.
 //
 // Steps: the 10th, 1,000th and 5,000th addition of a step record (median of a 10-addition window
-// around it). Images: 100 KB images added up to the 500th, the 10th, 100th and 500th addition.
+// around it). Images: 100 KB images added up to the 500th, the 10th, 100th and 500th addition; and
+// images added after 5,000 steps (median of 21).
 // The last benchmark prints the ratios: Python / ours for steps, 500th / 10th for images.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -171,6 +172,37 @@ void BM_ImageAddition_Ours(benchmark::State& state) {
 }
 BENCHMARK(BM_ImageAddition_Ours)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// Images late in a long session: after 5,000 steps the manifest is far longer than the comment it
+// is written into, and each image rewrites that comment.
+void BM_ImageAfterSteps_Ours(benchmark::State& state) {
+    constexpr int kLateImages = 21;
+    std::mt19937 rng(2);
+    std::vector<double> samples;
+    for (auto _ : state) {
+        const std::string path = TPath::Combine(TempFolder(), "KVS.Bench.late.kivoinsp");
+        auto store = std::make_unique<TNVSupSessionStore>(path, "Bench");
+        for (int i = 1; i <= kSteps; ++i) {
+            TNVSSessionStepLog step("Property changed on frmMain", false);
+            store->AddStep(&step);
+        }
+        std::vector<double> times;
+        for (int i = 1; i <= kLateImages; ++i) {
+            std::unique_ptr<TTMSFNCBitmap> image = RandomImage(rng);
+            const TGUID id = TGUID::NewGuid();
+            const auto t0 = Clock::now();
+            store->AddBitmap(id, std::move(image));
+            times.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
+        }
+        samples.push_back(Median(times));
+        state.SetIterationTime(samples.back());
+        store.reset();
+        TFile::Delete(path.substr(0, path.size() - 9) + ".kivosess");
+    }
+    gResults["ours.imageAfterSteps"] = Median(samples);
+    state.counters["image_ms"] = Median(samples) * 1e3;
+}
+BENCHMARK(BM_ImageAfterSteps_Ours)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 void BM_ImageAddition_PythonZipfileAppend(benchmark::State& state) {
     std::map<std::string, double> out;
     std::string why;
@@ -203,6 +235,7 @@ void BM_Ratios(benchmark::State& state) {
     };
     for (int n : kStepPoints) state.counters["step" + std::to_string(n) + "_python_over_ours"] = ratio("python.step" + std::to_string(n), "ours.step" + std::to_string(n));
     state.counters["image500_over_image10_ours"] = ratio("ours.image500", "ours.image10");
+    state.counters["image_after_steps_over_image10_ours"] = ratio("ours.imageAfterSteps", "ours.image10");
     state.counters["image500_over_image10_python"] = ratio("python.image500", "python.image10");
     state.counters["image500_python_over_ours"] = ratio("python.image500", "ours.image500");
 }

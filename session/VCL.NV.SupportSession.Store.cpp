@@ -268,9 +268,9 @@ void TNVSupSessionStore::AddBitmap(const TGUID& AID, std::unique_ptr<TTMSFNCBitm
     {
         OpenZip();
         TCloseGuard close(*FZipStore);
-        TMemoryStream data;
-        if (ABitmap) ABitmap->SaveToStream(&data);
-        FZipStore->Add(&data, BitmapEntry(AID));
+        // The image's own bytes go in as they are: no copy of a screenshot on its way to the archive.
+        static const TBytes none;
+        FZipStore->Add(ABitmap ? ABitmap->Data() : none, BitmapEntry(AID));
     }
     UpdateManifestComment();
 }
@@ -297,7 +297,8 @@ void TNVSupSessionStore::AddInfoItem(TNVSSessionInfoBase* AInfoItem) {
 void TNVSupSessionStore::UpdateManifestComment() {
     OpenZip();
     TCloseGuard close(*FZipStore);
-    FZipStore->SetComment(TTMSFNCPersistence::SaveSettingsToString(FManifest.get()));
+    // Only what the comment can hold is written: a long session's manifest would cost more each time.
+    FZipStore->SetComment(TTMSFNCPersistence::SaveSettingsPrefixToString(FManifest.get(), TZipFile::MaxCommentLength));
 }
 
 void TNVSupSessionStore::HeartBeatTick(TObject*) {

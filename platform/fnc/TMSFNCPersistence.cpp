@@ -5,7 +5,9 @@
 // [SECTION] Entry points
 #include "fnc/TMSFNCPersistence.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -135,7 +137,7 @@ bool IsFontClass(TClass AClass) {
 
 class TWriter {
 public:
-    TWriter(std::string& AOut, TObject* ARoot) : FOut(AOut), FRoot(ARoot) {}
+    TWriter(std::string& AOut, TObject* ARoot, size_t ALimit = SIZE_MAX) : FOut(AOut), FRoot(ARoot), FLimit(ALimit) {}
 
     void WriteObject(const TObject* AObject, const TTMSFNCPropertyFilter* AFilter = nullptr) {
         Enter();
@@ -143,6 +145,7 @@ public:
         TTMSFNCPersistence::AppendString(FOut, AObject->ClassName());
         const bool font = IsFontClass(AObject->ClassType());
         for (const TPropInfo* p : GetPropList(AObject)) {
+            if (Full()) break;
             if (AFilter && *AFilter && !(*AFilter)(p)) continue;
             FOut += ",\"";
             FOut += p->Name;
@@ -158,6 +161,8 @@ private:
     void Enter() {
         if (++FDepth > TTMSFNCJSONReader::MaxDepth) TooDeep();
     }
+    // Past the limit nothing more is needed: what is written is final, so the caller keeps the prefix.
+    bool Full() const { return FOut.size() > FLimit; }
     void Integer(int64_t AValue) {
         char buf[24];
         auto [end, ec] = std::to_chars(buf, buf + sizeof buf, AValue);
@@ -228,6 +233,7 @@ private:
             Enter();
             FOut += '[';
             for (int i = 0; i < strings->Count(); ++i) {
+                if (Full()) break;
                 if (i) FOut += ',';
                 TTMSFNCPersistence::AppendString(FOut, strings->Get(i));
             }
@@ -239,6 +245,7 @@ private:
             Enter();
             FOut += '[';
             for (int i = 0; i < collection->Count(); ++i) {
+                if (Full()) break;
                 if (i) FOut += ',';
                 WriteObject(collection->Items(i));
             }
@@ -260,6 +267,7 @@ private:
         Enter();
         FOut += '[';
         for (int i = 0; i < AList->ListCount(); ++i) {
+            if (Full()) break;
             if (i) FOut += ',';
             switch (AList->ListKind()) {
                 case TTMSFNCListKind::Strings: TTMSFNCPersistence::AppendString(FOut, AList->ListString(i)); break;
@@ -291,6 +299,7 @@ private:
 
     std::string& FOut;
     TObject* FRoot;
+    size_t FLimit;
     int FDepth = 0;
 };
 
@@ -569,10 +578,35 @@ private:
 
 // [SECTION] Entry points
 
+namespace {
+
+constexpr bool NeedsEscape(char AChar) {
+    switch (AChar) {
+        case '"':
+        case '\\':
+        case '\b':
+        case '\f':
+        case '\n':
+        case '\r':
+        case '\t': return true;
+        default: return static_cast<unsigned char>(AChar) >= 0x80;
+    }
+}
+
+}  // namespace
+
 void TTMSFNCPersistence::AppendString(std::string& AOut, std::string_view AText) {
     AOut.push_back('"');
     size_t i = 0;
     while (i < AText.size()) {
+        // Runs that need no escape go in with one append: names, GUIDs and messages are mostly such runs.
+        size_t run = i;
+        while (run < AText.size() && !NeedsEscape(AText[run])) ++run;
+        if (run > i) {
+            AOut.append(AText.data() + i, run - i);
+            i = run;
+            if (i == AText.size()) break;
+        }
         const char c = AText[i];
         if (static_cast<unsigned char>(c) < 0x80) {
             switch (c) {
@@ -615,6 +649,16 @@ std::string TTMSFNCPersistence::SaveSettingsToString(TObject* AObject, TObject* 
     std::string out;
     out.reserve(256);
     TWriter(out, ARoot).WriteObject(AObject, &AFilter);
+    return out;
+}
+
+std::string TTMSFNCPersistence::SaveSettingsPrefixToString(TObject* AObject, size_t AMaxLength) {
+    if (!AObject) throw EArgumentException("SaveSettings: no object");
+    TInvariantNumbers numbers;
+    std::string out;
+    out.reserve(std::min<size_t>(AMaxLength, 4096) + 1);
+    TWriter(out, nullptr, AMaxLength).WriteObject(AObject);
+    if (out.size() > AMaxLength) out.resize(AMaxLength);
     return out;
 }
 

@@ -42,6 +42,9 @@ public:
     static std::string SaveSettingsToString(TObject* AObject, TObject* ARoot = nullptr);
     // Only the object's properties that AFilter accepts are written ("$type" always is).
     static std::string SaveSettingsToString(TObject* AObject, TObject* ARoot, const TTMSFNCPropertyFilter& AFilter);
+    // The first AMaxLength bytes of SaveSettingsToString's text, written no further than that: a
+    // bounded slot (an archive comment) costs as much for a huge object as for one that just fills it.
+    static std::string SaveSettingsPrefixToString(TObject* AObject, size_t AMaxLength);
     static void LoadSettingsFromString(TObject* AObject, const std::string& AText, TObject* ARoot = nullptr);
     static void SaveSettingsToFile(TObject* AObject, const std::string& AFileName, TObject* ARoot = nullptr);
     static void LoadSettingsFromFile(TObject* AObject, const std::string& AFileName, TObject* ARoot = nullptr);

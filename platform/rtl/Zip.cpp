@@ -14,8 +14,12 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <climits>
 #include <cstring>
+#include <optional>
+#include <vector>
 
 #include "rtl/DateUtils.h"
 #include "rtl/IOUtils.h"
@@ -31,7 +35,7 @@ constexpr uint32_t kZip64LocatorSig = 0x07064b50;
 constexpr size_t kLocalSize = 30;
 constexpr size_t kCentralSize = 46;
 constexpr size_t kEndSize = 22;
-constexpr size_t kMaxComment = 0xFFFF;
+constexpr size_t kMaxComment = TZipFile::MaxCommentLength;
 constexpr uint16_t kFlagEncrypted = 0x0001;
 constexpr uint16_t kFlagDescriptor = 0x0008;
 constexpr uint16_t kFlagUtf8 = 0x0800;
@@ -75,7 +79,8 @@ public:
     virtual ~TZipIO() = default;
     virtual uint64_t Size() = 0;
     virtual void ReadAt(uint64_t AOffset, void* ABuffer, size_t ACount) = 0;
-    virtual void WriteAt(uint64_t AOffset, std::initializer_list<TZipIOPart> AParts) = 0;
+    virtual void WriteAt(uint64_t AOffset, const TZipIOPart* AParts, size_t ACount) = 0;
+    void WriteAt(uint64_t AOffset, std::initializer_list<TZipIOPart> AParts) { WriteAt(AOffset, AParts.begin(), AParts.size()); }
     virtual void Truncate(uint64_t ASize) = 0;
     virtual const std::string* FileName() const { return nullptr; }
     virtual bool Stat(struct stat&) { return false; }
@@ -112,14 +117,21 @@ public:
             ACount -= static_cast<size_t>(n);
         }
     }
-    void WriteAt(uint64_t AOffset, std::initializer_list<TZipIOPart> AParts) override {
-        iovec iov[8];
-        int count = 0;
-        for (const TZipIOPart& part : AParts)
-            if (part.Size > 0) iov[count++] = {const_cast<void*>(part.Data), part.Size};
-        int first = 0;
+    void WriteAt(uint64_t AOffset, const TZipIOPart* AParts, size_t ACount) override {
+        iovec small[8];
+        std::vector<iovec> large;
+        iovec* iov = small;
+        if (ACount > std::size(small)) {
+            large.resize(ACount);
+            iov = large.data();
+        }
+        size_t count = 0;
+        for (size_t i = 0; i < ACount; ++i)
+            if (AParts[i].Size > 0) iov[count++] = {const_cast<void*>(AParts[i].Data), AParts[i].Size};
+        size_t first = 0;
         while (first < count) {
-            const ssize_t n = ::pwritev(FHandle, iov + first, count - first, static_cast<off_t>(AOffset));
+            const int batch = static_cast<int>(std::min<size_t>(count - first, IOV_MAX));
+            const ssize_t n = ::pwritev(FHandle, iov + first, batch, static_cast<off_t>(AOffset));
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) Fail("write");
             AOffset += static_cast<uint64_t>(n);
@@ -157,9 +169,9 @@ public:
         FStream->SetPosition(static_cast<int64_t>(AOffset));
         FStream->ReadBuffer(ABuffer, static_cast<int64_t>(ACount));
     }
-    void WriteAt(uint64_t AOffset, std::initializer_list<TZipIOPart> AParts) override {
+    void WriteAt(uint64_t AOffset, const TZipIOPart* AParts, size_t ACount) override {
         FStream->SetPosition(static_cast<int64_t>(AOffset));
-        for (const TZipIOPart& part : AParts) FStream->WriteBuffer(part.Data, static_cast<int64_t>(part.Size));
+        for (size_t i = 0; i < ACount; ++i) FStream->WriteBuffer(AParts[i].Data, static_cast<int64_t>(AParts[i].Size));
     }
     void Truncate(uint64_t ASize) override {
         if (Size() != ASize) FStream->SetSize(static_cast<int64_t>(ASize));
@@ -551,36 +563,37 @@ constexpr size_t kTrialMinimum = 16384;   // smaller entries are simply deflated
 constexpr size_t kTrialSample = 4096;
 
 // A deflate stream of stored blocks: each block is a header byte (the last one marked final), its
-// length and the length's complement, then the bytes as they are. Any inflater reads it.
-void StoredBlocks(const void* AData, size_t ASize, std::string& AOut) {
-    const auto* p = static_cast<const char*>(AData);
-    const size_t blocks = ASize == 0 ? 1 : (ASize + kStoredBlock - 1) / kStoredBlock;
-    AOut.resize(ASize + 5 * blocks);
-    char* out = AOut.data();
-    size_t left = ASize;
-    do {
-        const size_t n = std::min(left, kStoredBlock);
-        const auto len = static_cast<uint16_t>(n);
-        const auto nlen = static_cast<uint16_t>(~len);
-        *out++ = static_cast<char>(n == left ? 1 : 0);
-        *out++ = static_cast<char>(len & 0xFF);
-        *out++ = static_cast<char>(len >> 8);
-        *out++ = static_cast<char>(nlen & 0xFF);
-        *out++ = static_cast<char>(nlen >> 8);
-        std::memcpy(out, p, n);
-        out += n;
-        p += n;
-        left -= n;
-    } while (left > 0);
-}
+// length and the length's complement, then the bytes as they are. Any inflater reads it. The bytes
+// are written from where they lie: only the block headers are made here.
+struct TStoredBlocks {
+    std::vector<std::array<char, 5>> Headers;
+    std::vector<TZipIOPart> Parts;  // header, bytes, header, bytes...
+    size_t Size = 0;
+
+    TStoredBlocks(const void* AData, size_t ASize) {
+        const auto* p = static_cast<const char*>(AData);
+        const size_t blocks = ASize == 0 ? 1 : (ASize + kStoredBlock - 1) / kStoredBlock;
+        Headers.resize(blocks);
+        Parts.reserve(2 * blocks);
+        size_t left = ASize;
+        for (std::array<char, 5>& h : Headers) {
+            const size_t n = std::min(left, kStoredBlock);
+            const auto len = static_cast<uint16_t>(n);
+            const auto nlen = static_cast<uint16_t>(~len);
+            h = {static_cast<char>(n == left ? 1 : 0), static_cast<char>(len & 0xFF), static_cast<char>(len >> 8),
+                 static_cast<char>(nlen & 0xFF), static_cast<char>(nlen >> 8)};
+            Parts.push_back({h.data(), h.size()});
+            Parts.push_back({p, n});
+            p += n;
+            left -= n;
+        }
+        Size = ASize + 5 * blocks;
+    }
+};
 
 }  // namespace
 
 void TZipFile::Deflate(const void* AData, size_t ASize, std::string& AOut) {
-    if (ASize >= kTrialMinimum && !Compressible(static_cast<const uint8_t*>(AData) + ASize / 2 - kTrialSample / 2, kTrialSample)) {
-        StoredBlocks(AData, ASize, AOut);
-        return;
-    }
     z_stream& z = FZ->Deflate();
     AOut.resize(deflateBound(&z, static_cast<uLong>(ASize)));
     z.next_in = static_cast<Bytef*>(const_cast<void*>(AData));
@@ -614,12 +627,16 @@ void TZipFile::Add(const void* AData, size_t ASize, const std::string& AArchiveF
 
     const uint32_t crc = static_cast<uint32_t>(crc32_z(0, static_cast<const Bytef*>(AData), ASize));
     std::string packed;
+    std::optional<TStoredBlocks> stored;
     const void* data = AData;
     size_t dataSize = ASize;
-    if (ACompression == zcDeflate) {
+    if (ACompression == zcDeflate &&
+        (ASize < kTrialMinimum || Compressible(static_cast<const uint8_t*>(AData) + ASize / 2 - kTrialSample / 2, kTrialSample))) {
         Deflate(AData, ASize, packed);
         data = packed.data();
         dataSize = packed.size();
+    } else if (ACompression == zcDeflate) {
+        dataSize = stored.emplace(AData, ASize).Size;
     }
     const uint64_t offset = FEntriesEnd;
     const uint64_t entrySize = kLocalSize + AArchiveFileName.size() + dataSize;
@@ -645,7 +662,12 @@ void TZipFile::Add(const void* AData, size_t ASize, const std::string& AArchiveF
     // Even when this write fails halfway, the directory written by Close lands at the same place and
     // leaves the earlier entries as a complete archive.
     FEntriesChanged = true;
-    FIO->WriteAt(offset, {{local.data(), local.size()}, {data, dataSize}});
+    if (stored) {
+        stored->Parts.insert(stored->Parts.begin(), {local.data(), local.size()});
+        FIO->WriteAt(offset, stored->Parts.data(), stored->Parts.size());
+    } else {
+        FIO->WriteAt(offset, {{local.data(), local.size()}, {data, dataSize}});
+    }
 
     TEntry entry{};
     entry.RecordOffset = static_cast<uint32_t>(FCentral.size());

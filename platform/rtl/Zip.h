@@ -94,6 +94,7 @@ public:
     // First entry of that name, letters compared without case (ASCII); -1 when none.
     int IndexOf(std::string_view AFileName) const;
     // Comment of the archive; longer text is cut to the 65,535 bytes that the format allows.
+    static constexpr size_t MaxCommentLength = 0xFFFF;
     const std::string& Comment() const { return FComment; }
     void SetComment(const std::string& AComment);
 
@@ -140,7 +141,7 @@ private:
     void CheckIndex(int AIndex) const;
     std::string_view NameView(const TEntry& AEntry) const;
     uint64_t DataOffset(const TEntry& AEntry, std::string_view AName);
-    // Method 8 data: deflated, or stored blocks when a trial shows the data does not shrink.
+    // Method 8 data, deflated; Add writes stored blocks instead when a trial shows the data does not shrink.
     void Deflate(const void* AData, size_t ASize, std::string& AOut);
     bool Compressible(const uint8_t* ASample, size_t ASize);
     void Inflate(const uint8_t* ASrc, size_t ASrcSize, uint8_t* ADest, size_t ADestSize, std::string_view AName);

@@ -437,3 +437,21 @@ TEST_F(Persistence, SavingStopsAt255Levels) {
     auto copy = chain(255);
     EXPECT_NO_THROW(TTMSFNCPersistence::LoadSettingsFromString(copy.get(), text));
 }
+
+// A bounded slot (an archive comment) takes the text cut at its length, however far into a list,
+// an object or a string the cut falls.
+TEST_F(Persistence, APrefixIsTheFullTextCutAtItsLength) {
+    TForm form;
+    Fill(form.Holder, form.Buddy, form.Root.get());
+    for (int i = 0; i < 200; ++i) {
+        form.Holder->FLines->Add("line " + std::to_string(i) + " \"quoted\" J\xC3\xBCrgen");
+        form.Holder->FColl->Add()->FCaption = "c" + std::to_string(i);
+    }
+    const std::string full = TTMSFNCPersistence::SaveSettingsToString(form.Holder);
+    ASSERT_GT(full.size(), 8000u);
+    for (size_t limit : {size_t(0), size_t(1), size_t(9), size_t(600), full.find("\\u00FC") + 3, full.size() / 2,
+                         full.size() - 1, full.size(), full.size() + 1, size_t(1) << 20}) {
+        EXPECT_EQ(TTMSFNCPersistence::SaveSettingsPrefixToString(form.Holder, limit), full.substr(0, limit)) << limit;
+    }
+    EXPECT_THROW(TTMSFNCPersistence::SaveSettingsPrefixToString(nullptr, 10), EArgumentException);
+}

@@ -19,7 +19,10 @@ TBytes Text(const std::string& AText) { return TBytes(AText.begin(), AText.end()
 TBytes Noise(size_t ASize, unsigned ASeed) {
     std::mt19937 rng(ASeed);
     TBytes out(ASize);
-    for (auto& b : out) b = static_cast<uint8_t>(rng());
+    for (size_t i = 0; i < ASize; i += 4) {
+        const uint32_t word = rng();
+        std::memcpy(out.data() + i, &word, std::min<size_t>(4, ASize - i));
+    }
     return out;
 }
 
@@ -121,29 +124,40 @@ TEST(Zip, DataThatDoesNotShrinkGoesAsStoredBlocksOfADeflateEntry) {
         {"text 100 KB", text, 0},
         {"text then noise", textThenNoise, 2},  // judged by its middle
         {"small noise", Noise(3000, 5), 0},  // too small for a trial: deflated like any record
+        // More blocks than one vectored write takes (two parts a block, at most 1,024 parts a write).
+        {"noise of 513 blocks", Noise(513 * 65535, 6), 513},
     };
     const std::string dir = MakeTempDir("kivo-zip");
     const std::string path = TPath::Combine(dir, "stored.zip");
-    {
+    TBytesStream memory;
+    for (const std::string where : {"file", "memory"}) {
         TZipFile zip;
-        zip.Open(path, zmWrite);
+        if (where == "file")
+            zip.Open(path, zmWrite);
+        else
+            zip.Open(&memory, zmWrite);
         for (const Case& c : cases) zip.Add(c.Data, c.Name);
         zip.Close();
     }
-    TZipFile zip;
-    zip.Open(path, zmRead);
-    for (size_t i = 0; i < std::size(cases); ++i) {
-        const Case& c = cases[i];
-        const TZipHeader h = zip.FileInfo(static_cast<int>(i));
-        EXPECT_EQ(h.CompressionMethod, zcDeflate) << c.Name;
-        if (c.StoredBlocks > 0) {
-            EXPECT_EQ(h.CompressedSize, c.Data.size() + 5 * c.StoredBlocks) << c.Name << ": a five-byte header per block";
-        } else if (c.Data == text) {
-            EXPECT_LT(h.CompressedSize, c.Data.size() / 10) << c.Name;
+    for (const std::string where : {"file", "memory"}) {
+        TZipFile zip;
+        if (where == "file")
+            zip.Open(path, zmRead);
+        else
+            zip.Open(&memory, zmRead);
+        for (size_t i = 0; i < std::size(cases); ++i) {
+            const Case& c = cases[i];
+            const TZipHeader h = zip.FileInfo(static_cast<int>(i));
+            EXPECT_EQ(h.CompressionMethod, zcDeflate) << c.Name << " in " << where;
+            if (c.StoredBlocks > 0) {
+                EXPECT_EQ(h.CompressedSize, c.Data.size() + 5 * c.StoredBlocks) << c.Name << " in " << where << ": a five-byte header per block";
+            } else if (c.Data == text) {
+                EXPECT_LT(h.CompressedSize, c.Data.size() / 10) << c.Name << " in " << where;
+            }
+            EXPECT_EQ(zip.Read(static_cast<int>(i)), c.Data) << c.Name << " in " << where;
         }
-        EXPECT_EQ(zip.Read(static_cast<int>(i)), c.Data) << c.Name;
+        zip.Close();
     }
-    zip.Close();
     if (HaveUnzip()) {
         EXPECT_EQ(Shell("unzip -t '" + path + "'"), 0);
     }
