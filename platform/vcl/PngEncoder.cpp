@@ -165,6 +165,16 @@ void Run(TPngJob& AJob) {
     }
 }
 
+// Qt's raster painting leaves the upper halves of the vector registers dirty (a single fillRect
+// does). Until they are cleared, the SSE instructions of zlib, libpng and our own loops pay for the
+// transition on this kind of processor: encoding right after a paint ran at half speed.
+void ClearUpperVectorState() {
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool avx = __builtin_cpu_supports("avx");
+    if (avx) __asm__ __volatile__("vzeroupper" ::: "memory");
+#endif
+}
+
 }  // namespace
 
 // [SECTION] Encoding
@@ -172,6 +182,7 @@ void Run(TPngJob& AJob) {
 void EncodePng(const uint8_t* APixels, int AWidth, int AHeight, size_t AStride, bool AAlpha,
                const TPngEncodeOptions& AOptions, std::string& AOut) {
     if (!APixels || AWidth <= 0 || AHeight <= 0) throw EInvalidGraphic("Cannot save an empty image");
+    ClearUpperVectorState();
     TPngJob job;
     job.Width = AWidth;
     job.Height = AHeight;
