@@ -252,6 +252,13 @@ void TNVSupSessionStore::ResetZip(const std::string& AStorePath) { FStorePath = 
 
 // [SECTION] Store: additions
 
+namespace {
+// Only what the comment can hold is written: a long session's manifest would cost more each time.
+void SetManifestComment(TZipFile& AZip, TNVSupSessionManifest* AManifest) {
+    AZip.SetComment(TTMSFNCPersistence::SaveSettingsPrefixToString(AManifest, TZipFile::MaxCommentLength));
+}
+}  // namespace
+
 void TNVSupSessionStore::AddStep(TNVSSessionStepLog* AStepLog) {
     if (!AStepLog) throw EArgumentException("SessionStore::AddStep: no step");
     OpenZip();
@@ -265,14 +272,14 @@ void TNVSupSessionStore::AddStepBitmap(TNVSSessionStepLog* AStepBitmap) { AddSte
 
 void TNVSupSessionStore::AddBitmap(const TGUID& AID, std::unique_ptr<TTMSFNCBitmap> ABitmap) {
     FManifest->AddBitmap(AID);
-    {
-        OpenZip();
-        TCloseGuard close(*FZipStore);
-        // The image's own bytes go in as they are: no copy of a screenshot on its way to the archive.
-        static const TBytes none;
-        FZipStore->Add(ABitmap ? ABitmap->Data() : none, BitmapEntry(AID));
-    }
-    UpdateManifestComment();
+    OpenZip();
+    TCloseGuard close(*FZipStore);
+    // The image's own bytes go in as they are: no copy of a screenshot on its way to the archive.
+    static const TBytes none;
+    FZipStore->Add(ABitmap ? ABitmap->Data() : none, BitmapEntry(AID));
+    // The refreshed comment goes out with the same closing: one directory write instead of two,
+    // and no moment where the archive on disk has the image but not yet its comment.
+    SetManifestComment(*FZipStore, FManifest.get());
 }
 
 void TNVSupSessionStore::AddInfoStream(TNVSSessionInfoStreamHeader* AStreamHeader, TStream* AStream) {
@@ -297,8 +304,7 @@ void TNVSupSessionStore::AddInfoItem(TNVSSessionInfoBase* AInfoItem) {
 void TNVSupSessionStore::UpdateManifestComment() {
     OpenZip();
     TCloseGuard close(*FZipStore);
-    // Only what the comment can hold is written: a long session's manifest would cost more each time.
-    FZipStore->SetComment(TTMSFNCPersistence::SaveSettingsPrefixToString(FManifest.get(), TZipFile::MaxCommentLength));
+    SetManifestComment(*FZipStore, FManifest.get());
 }
 
 void TNVSupSessionStore::HeartBeatTick(TObject*) {
