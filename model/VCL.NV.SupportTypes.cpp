@@ -48,6 +48,12 @@ std::string CompPathName(const std::string& AName, const std::string& AClassName
     return AName;
 }
 
+std::string CompRestorePath(const std::string& AAppCompPath) {
+    std::string path = StringReplaceAll(AAppCompPath, "|", "\\");
+    if (HasBothBraces(path)) path = StringReplaceAll(StringReplaceAll(path, "}", ""), "{", "");
+    return path;
+}
+
 // -- TNVSRepoBase ------------------------------------------------------------------------------
 
 TNVSRepoBase::TNVSRepoBase() = default;
@@ -171,11 +177,7 @@ std::string TNVSupportRepoCompRef::AppCompDisplayPath() const {
     return MarkNameless(StringReplaceAll(FAppCompPath, "|", PathSeparatorMark));
 }
 
-std::string TNVSupportRepoCompRef::AppCompRestorePath() const {
-    std::string path = StringReplaceAll(FAppCompPath, "|", "\\");
-    if (HasBothBraces(path)) path = StringReplaceAll(StringReplaceAll(path, "}", ""), "{", "");
-    return path;
-}
+std::string TNVSupportRepoCompRef::AppCompRestorePath() const { return CompRestorePath(FAppCompPath); }
 
 int TNVSupportRepoCompRef::ToolAdd(std::unique_ptr<TNVSInspectToolBase> ATool) {
     if (!ATool) throw EArgumentException("A tool must be given");

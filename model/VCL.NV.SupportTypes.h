@@ -29,6 +29,9 @@ constexpr int32_t LostComponentHash = -2;
 std::string CompPathName(const TComponent* AComponent);
 // The same rule on a name and a class name.
 std::string CompPathName(const std::string& AName, const std::string& AClassName);
+// A component path as stored ("frmMain|pnlTop|}TLabel{") in the form that restores it and that
+// users read: "frmMain\pnlTop\TLabel".
+std::string CompRestorePath(const std::string& AAppCompPath);
 
 class TNVSRepoLabel;
 class TNVSupportRepoCompRef;

@@ -134,6 +134,7 @@ TEST(RepoItemTest, PathsLevelsAndMarkup) {
         EXPECT_EQ(item.AppCompDisplayName(), c.DisplayName);
         EXPECT_EQ(item.AppCompDisplayPath(), c.DisplayPath);
         EXPECT_EQ(item.AppCompRestorePath(), c.RestorePath);
+        EXPECT_EQ(CompRestorePath(c.Path), c.RestorePath) << "a stored path reads the same";
         EXPECT_EQ(item.AppCompHash(), c.Component->GetHashCode());
         EXPECT_EQ(item.AppCompParentHash(), c.Parent ? c.Parent->GetHashCode() : -1);
         EXPECT_EQ(item.AppCompClassName(), c.Component->ClassName());

@@ -57,7 +57,7 @@ TEST_F(ChangesListTest, NewestFirstWithPathPropertyValuesAndTime) {
     EXPECT_EQ(tv->Nodes()->Items(2)->Text(1), "Caption");
     EXPECT_EQ(tv->Nodes()->Items(2)->Text(2), "Fox Jump Status");
     EXPECT_EQ(tv->Nodes()->Items(2)->Text(3), "Cat Nap");
-    EXPECT_EQ(tv->Nodes()->Items(2)->Text(0), ItemOf(Label)->AppCompPath());
+    EXPECT_EQ(tv->Nodes()->Items(2)->Text(0), ItemOf(Label)->AppCompRestorePath());
     EXPECT_EQ(tv->Nodes()->Items(2)->Text(4).size(), 8u);  // hh:nn:ss
     List()->Window()->GetFormImage()->SaveToFile(TestOutputDir() + "/tools-changes-list.png");
 }
@@ -106,7 +106,7 @@ TEST_F(ChangesListTest, FormTextReadBackIntoAFreshForm) {
 
 TEST_F(ChangesListTest, CopyValueAndPath) {
     List()->CopyValue(2);
-    EXPECT_EQ(FClip, "Caption = 'Cat Nap'\n" + ItemOf(Label)->AppCompPath());
+    EXPECT_EQ(FClip, "Caption = 'Cat Nap'\n" + ItemOf(Label)->AppCompRestorePath());
     List()->CopyValue(1);
     EXPECT_EQ(FClip.substr(0, FClip.find('\n')), "Font.Size = 20");
 }

@@ -154,7 +154,8 @@ void TNVKIVOChangesList::Reload() {
     for (size_t i = 0; i < FShown.size(); ++i) {
         const TNVKIVOChange& c = FShown[i];
         TTMSFNCTreeViewNode* node = tv->AddNode();
-        const std::string texts[] = {c.CompPath, c.PropertyName, c.Before, c.After, c.Time};
+        // The path as the navigation tree's hints and the tabs show it.
+        const std::string texts[] = {CompRestorePath(c.CompPath), c.PropertyName, c.Before, c.After, c.Time};
         for (int col = 0; col < 5; ++col) node->SetText(col, texts[col]);
         node->SetDataInteger(static_cast<int64_t>(i));
     }
@@ -183,7 +184,7 @@ bool TNVKIVOChangesList::Revert(int AIndex) {
     const TNVKIVOChange change = FShown[AIndex];
     TComponent* component = ComponentByPath(change.CompPath);
     if (!component) {
-        Status("Component " + change.CompPath + " is no longer available");
+        Status("Component " + CompRestorePath(change.CompPath) + " is no longer available");
         return false;
     }
     const std::vector<std::string> segments = PropertySegments(change.PropertyName);
@@ -200,7 +201,7 @@ bool TNVKIVOChangesList::Revert(int AIndex) {
     TTMSFNCObjectInspectorNode* node = inspector->FindNode(Join(segments, ".", segments.size()));
     const bool written = node && inspector->UpdateNodeValue(node, change.Before);
     if (!written) Status(message.empty() ? "Could not revert " + change.PropertyName : message);
-    else Status("Reverted " + change.PropertyName + " of " + change.CompPath);
+    else Status("Reverted " + change.PropertyName + " of " + CompRestorePath(change.CompPath));
     Reload();
     return written;
 }
@@ -268,6 +269,6 @@ void TNVKIVOChangesList::CopyValue(int AIndex) {
     const std::vector<std::string> segments = PropertySegments(change.PropertyName);
     PPropInfo prop = nullptr;
     if (TComponent* component = ComponentByPath(change.CompPath)) Holder(component, segments, prop);
-    Clipboard()->SetAsText(Join(segments, ".", segments.size()) + " = " + FormValue(prop, change.After) + "\n" + change.CompPath);
+    Clipboard()->SetAsText(Join(segments, ".", segments.size()) + " = " + FormValue(prop, change.After) + "\n" + CompRestorePath(change.CompPath));
     Status("Copied " + change.PropertyName);
 }
