@@ -33,10 +33,11 @@ void TNVCVDebugLog::LogMessages(TNVLogList ABatch) {
     if (ABatch.empty()) return;
     FlbLogger->BeginUpdate();
     for (std::unique_ptr<TNVLogMsg>& message : ABatch) {
-        TTMSFNCListBoxItem* item = FlbLogger->Items()->Add();
-        item->SetText(message->Msg + " @ " + message->PrintDTS(false));
-        FlbLogger->Items()->Move(item->Index(), 0);
+        FlbLogger->Items()->Add()->SetText(message->Msg + " @ " + message->PrintDTS(false));
         message.reset();
     }
+    // Each line goes to the top, the newest first. One move for the batch: a move per line went
+    // over the whole list each time, and the 60,000 lines of opening a big form froze the window.
+    FlbLogger->Items()->MoveLastToTop(static_cast<int>(ABatch.size()));
     FlbLogger->EndUpdate();
 }

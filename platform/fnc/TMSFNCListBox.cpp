@@ -32,22 +32,36 @@ void TTMSFNCListBoxItem::Assign(TPersistent* ASource) {
         FDataString = other->FDataString;
         FDataInteger = other->FDataInteger;
         FDataObject = other->FDataObject;
-        Changed(false);
+        Edited();
         return;
     }
     TCollectionItem::Assign(ASource);
 }
 
+TTMSFNCListBoxItem::~TTMSFNCListBoxItem() {
+    if (TTMSFNCListBox* listBox = ListBox()) listBox->ItemGone(this);
+}
+
+TTMSFNCListBox* TTMSFNCListBoxItem::ListBox() const {
+    auto* items = dynamic_cast<TTMSFNCListBoxItems*>(Collection());
+    return items ? items->ListBox() : nullptr;
+}
+
+void TTMSFNCListBoxItem::Edited() {
+    if (TTMSFNCListBox* listBox = ListBox()) listBox->ItemEdited(this);
+    Changed(false);
+}
+
 void TTMSFNCListBoxItem::SetText(const std::string& AValue) {
     if (FText == AValue) return;
     FText = AValue;
-    Changed(false);
+    Edited();
 }
 
 void TTMSFNCListBoxItem::SetChecked(bool AValue) {
     if (FChecked == AValue) return;
     FChecked = AValue;
-    Changed(false);
+    Edited();
 }
 
 TTMSFNCListBoxItems::TTMSFNCListBoxItems(TTMSFNCListBox* AListBox)
@@ -151,31 +165,92 @@ void TTMSFNCListBox::ItemsChanged(TTMSFNCListBoxItem* AItem) {
 
 void TTMSFNCListBox::SyncItem(int AIndex) {
     QListWidgetItem* row = FList->item(AIndex);
-    if (!row || AIndex >= FItems->Count()) return SyncItems();
+    if (!row || AIndex >= FItems->Count() || AIndex >= static_cast<int>(FShown.size()) ||
+        FShown[static_cast<size_t>(AIndex)] != FItems->Items(AIndex))
+        return SyncItems();
     const TTMSFNCListBoxItem* item = FItems->Items(AIndex);
     FSyncing = true;
     row->setText(QStr(item->Text()));
     if (ShowsChecks()) row->setCheckState(item->Checked() ? Qt::Checked : Qt::Unchecked);
     FSyncing = false;
+    FStale.erase(item);
+}
+
+void TTMSFNCListBox::ItemEdited(const TTMSFNCListBoxItem* AItem) {
+    if (FShownSet.count(AItem)) FStale.insert(AItem);
+}
+
+void TTMSFNCListBox::ItemGone(const TTMSFNCListBoxItem* AItem) {
+    if (FShownSet.erase(AItem)) FShownValid = false;
+    FStale.erase(AItem);
+}
+
+QListWidgetItem* TTMSFNCListBox::MakeRow(const TTMSFNCListBoxItem* AItem) const {
+    auto* row = new QListWidgetItem(QStr(AItem->Text()));
+    if (ShowsChecks()) {
+        row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
+        row->setCheckState(AItem->Checked() ? Qt::Checked : Qt::Unchecked);
+    }
+    return row;
 }
 
 void TTMSFNCListBox::SyncItems() {
     const int current = FList->currentRow();
     FSyncing = true;
     FList->setUpdatesEnabled(false);
-    FList->clear();
-    for (int i = 0; i < FItems->Count(); ++i) {
-        const TTMSFNCListBoxItem* item = FItems->Items(i);
-        auto* row = new QListWidgetItem(QStr(item->Text()));
-        if (ShowsChecks()) {
-            row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
-            row->setCheckState(item->Checked() ? Qt::Checked : Qt::Unchecked);
+    if (!SyncNewItems()) {
+        FList->clear();
+        FShown.clear();
+        FShownSet.clear();
+        FStale.clear();
+        for (int i = 0; i < FItems->Count(); ++i) {
+            const TTMSFNCListBoxItem* item = FItems->Items(i);
+            FList->addItem(MakeRow(item));
+            FShown.push_back(item);
+            FShownSet.insert(item);
         }
-        FList->addItem(row);
+        FShownValid = true;
     }
     FList->setCurrentRow(current < FItems->Count() ? current : -1);
     FList->setUpdatesEnabled(true);
     FSyncing = false;
+}
+
+// When the rows still show a run of the items, all of them as written, at the bottom or the top of
+// the list, only the items above or below that run get rows: a log that grows by a few lines a
+// second does not make its thousands of rows again each time.
+bool TTMSFNCListBox::SyncNewItems() {
+    const int count = FItems->Count();
+    const int shown = static_cast<int>(FShown.size());
+    if (!FShownValid || !FStale.empty() || shown == 0 || count < shown || FList->count() != shown) return false;
+    auto runAt = [&](int AFirst) {
+        for (int i = 0; i < shown; ++i)
+            if (FItems->Items(AFirst + i) != FShown[static_cast<size_t>(i)]) return false;
+        return true;
+    };
+    const int added = count - shown;
+    if (runAt(added)) {  // new items above the rows; each goes in at the top, the lowest first
+        std::vector<const TTMSFNCListBoxItem*> top;
+        top.reserve(static_cast<size_t>(count));
+        for (int i = 0; i < added; ++i) top.push_back(FItems->Items(i));
+        for (auto it = top.rbegin(); it != top.rend(); ++it) {
+            FList->insertItem(0, MakeRow(*it));
+            FShownSet.insert(*it);
+        }
+        top.insert(top.end(), FShown.begin(), FShown.end());
+        FShown = std::move(top);
+        return true;
+    }
+    if (added > 0 && runAt(0)) {  // new items below them
+        for (int i = shown; i < count; ++i) {
+            const TTMSFNCListBoxItem* item = FItems->Items(i);
+            FList->addItem(MakeRow(item));
+            FShown.push_back(item);
+            FShownSet.insert(item);
+        }
+        return true;
+    }
+    return false;
 }
 
 void TTMSFNCListBox::UpdateControl() {

@@ -4,18 +4,22 @@
 #pragma once
 
 #include <memory>
+#include <unordered_set>
+#include <vector>
 
 #include "fnc/TMSFNCCustomControl.h"
 #include "fnc/TMSFNCGraphicsTypes.h"
 
 class QLabel;
 class QListWidget;
+class QListWidgetItem;
 class TTMSFNCListBox;
 
 class TTMSFNCListBoxItem : public TCollectionItem {
     KIVO_CLASS(TTMSFNCListBoxItem, TCollectionItem)
 public:
     explicit TTMSFNCListBoxItem(TCollection* ACollection = nullptr) : TCollectionItem(ACollection) {}
+    ~TTMSFNCListBoxItem() override;
     void Assign(TPersistent* ASource) override;
 
     const std::string& Text() const { return FText; }
@@ -33,6 +37,8 @@ public:
     std::string GetDisplayName() const override { return FText; }
 
 private:
+    TTMSFNCListBox* ListBox() const;
+    void Edited();  // text or tick changed
     std::string FText;
     bool FChecked = false;
     std::string FDataString;
@@ -46,6 +52,7 @@ public:
     explicit TTMSFNCListBoxItems(TTMSFNCListBox* AListBox = nullptr);
     // Moves the item at AFrom to AIndex (0 is the top).
     void Move(int AFrom, int ATo) { Items(AFrom)->SetIndex(ATo); }
+    TTMSFNCListBox* ListBox() const { return FListBox; }
 
 protected:
     void Update(TCollectionItem* AItem) override;
@@ -103,6 +110,8 @@ public:
 
     // Called by the items and the header.
     void ItemsChanged(TTMSFNCListBoxItem* AItem);
+    void ItemEdited(const TTMSFNCListBoxItem* AItem);
+    void ItemGone(const TTMSFNCListBoxItem* AItem);
     void HeaderChanged();
 
 protected:
@@ -114,11 +123,20 @@ protected:
 
 private:
     void SyncItems();
+    bool SyncNewItems();
     void SyncItem(int AIndex);
+    QListWidgetItem* MakeRow(const TTMSFNCListBoxItem* AItem) const;
     void LayOut();
     std::unique_ptr<TTMSFNCListBoxItems> FItems;
     std::unique_ptr<TTMSFNCListBoxHeader> FHeader;
     QLabel* FHeaderLabel;
     QListWidget* FList;
     bool FSyncing = false;
+    // What the rows show, so that new items at the top or the bottom get rows of their own without
+    // the others being made again: the item of each row, top first; the shown items edited since
+    // their row was written; and whether every shown item still exists.
+    std::vector<const TTMSFNCListBoxItem*> FShown;
+    std::unordered_set<const TTMSFNCListBoxItem*> FShownSet;
+    std::unordered_set<const TTMSFNCListBoxItem*> FStale;
+    bool FShownValid = false;
 };

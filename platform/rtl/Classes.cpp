@@ -283,6 +283,14 @@ TCollectionItem* TCollection::Insert(int AIndex) {
     return item;
 }
 
+void TCollection::MoveLastToTop(int ACount) {
+    const auto count = static_cast<std::ptrdiff_t>(std::clamp(ACount, 0, Count()));
+    if (count == 0) return;
+    std::reverse(FItems.end() - count, FItems.end());
+    std::rotate(FItems.begin(), FItems.end() - count, FItems.end());
+    if (FUpdateCount == 0) Update(nullptr);
+}
+
 // An item is freed while it is still in the list and still knows its collection: its class's own
 // destructor can tell its owner it is going before the owner is told the list changed, and
 // ~TCollectionItem takes it out of the list. No notification ever sees a freed item.

@@ -163,6 +163,9 @@ public:
     // Appends an item made elsewhere (of ItemClass or derived); the collection owns it from then on.
     TCollectionItem* AddItem(std::unique_ptr<TCollectionItem> AItem);
     TCollectionItem* Insert(int AIndex);
+    // Moves the last ACount items to the top, the last one first: the order that moving each new
+    // item to index 0 in turn gives, in one pass over the list instead of one pass per item.
+    void MoveLastToTop(int ACount);
     void Delete(int AIndex);
     void Clear();
     void BeginUpdate() { ++FUpdateCount; }

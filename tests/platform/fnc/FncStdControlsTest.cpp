@@ -9,6 +9,8 @@
 #include <QListWidget>
 #include <QPushButton>
 
+#include <functional>
+
 #include "FncTestSupport.h"
 #include "fnc/TMSFNCButton.h"
 #include "fnc/TMSFNCCheckBox.h"
@@ -157,6 +159,75 @@ TEST_F(FncFixture, ListBoxShowsItsItemsOnlyWhenTheUpdateEnds) {
     EXPECT_EQ(list->DisplayedTexts(), (std::vector<std::string>{"A", "C", "B2"}));
     list->Items()->Clear();
     EXPECT_TRUE(list->DisplayedTexts().empty());
+}
+
+// New lines at the top or the bottom get rows of their own and the other rows stay; whatever else
+// happened (an edit, a removal, a move, an edit the list was not told of) makes every row again.
+// After each step the rows show the items.
+TEST_F(FncFixture, ListBoxRowsFollowTheItemsAndKeepThoseThatStay) {
+    auto* list = Make<TTMSFNCCheckedListBox>();
+    list->SetAlign(alClient);
+    auto* widget = list->Widget()->findChild<QListWidget*>();
+    ASSERT_NE(widget, nullptr);
+    auto texts = [&] {
+        std::vector<std::string> out;
+        for (int i = 0; i < list->Items()->Count(); ++i) out.push_back(list->Items()->Items(i)->Text());
+        return out;
+    };
+    auto batchOnTop = [&](std::initializer_list<const char*> ALines) {
+        list->BeginUpdate();
+        for (const char* line : ALines) list->Items()->Add()->SetText(line);
+        list->Items()->MoveLastToTop(static_cast<int>(ALines.size()));
+        list->EndUpdate();
+    };
+    struct Step {
+        const char* Name;
+        std::function<void()> Do;
+        bool RowsStay;  // the rows there before are the same row objects after
+    };
+    const Step steps[] = {
+        {"first batch", [&] { batchOnTop({"A", "B", "C"}); }, false},
+        {"batch on top", [&] { batchOnTop({"D", "E"}); }, true},
+        {"line at the bottom", [&] { list->Items()->Add()->SetText("Z"); }, true},
+        {"edit shown in an update, then a batch", [&] {
+             list->BeginUpdate();
+             list->Items()->Items(2)->SetText("C2");
+             list->EndUpdate();
+             batchOnTop({"F"});
+         }, false},
+        {"edit the list was not told of", [&] {
+             list->Items()->BeginUpdate();
+             list->Items()->Items(0)->SetText("F2");
+             list->Items()->Items(1)->SetChecked(true);
+             list->Items()->EndUpdate();
+         }, false},
+        {"removal in an update, then a batch", [&] {
+             list->BeginUpdate();
+             delete list->Items()->Items(3);
+             list->EndUpdate();
+             batchOnTop({"G"});
+         }, false},
+        {"move", [&] { list->Items()->Move(0, 4); }, false},
+        {"clear, then a batch", [&] {
+             list->Items()->Clear();
+             batchOnTop({"H"});
+         }, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.Name);
+        std::vector<QListWidgetItem*> before;
+        for (int i = 0; i < widget->count(); ++i) before.push_back(widget->item(i));
+        step.Do();
+        EXPECT_EQ(list->DisplayedTexts(), texts());
+        for (int i = 0; i < list->Items()->Count(); ++i)
+            EXPECT_EQ(widget->item(i)->checkState() == Qt::Checked, list->Items()->Items(i)->Checked()) << i;
+        if (step.RowsStay && !before.empty()) {
+            const int added = widget->count() - static_cast<int>(before.size());
+            const bool onTop = widget->item(added) == before[0];
+            for (size_t i = 0; i < before.size(); ++i)
+                EXPECT_EQ(widget->item(static_cast<int>(i) + (onTop ? added : 0)), before[i]) << i;
+        }
+    }
 }
 
 TEST_F(FncFixture, CheckedListBoxHeaderAndTicks) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -299,6 +300,27 @@ TEST(Collections, ItemsAreOwnedAndOrdered) {
     delete a;
     EXPECT_EQ(coll.Count(), 1);
     EXPECT_THROW(coll.Items(5), EListError);
+}
+
+// Adding items and then moving the last ones to the top at once gives the order of moving each
+// new item to index 0 as it is added.
+TEST(Collections, MovingTheLastItemsToTheTopMatchesMovingEachNewItemInTurn) {
+    for (int moved : {0, 1, 3, 5, 7, -1}) {
+        SCOPED_TRACE(moved);
+        TCollection bulk, single;
+        int notices = 0;
+        bulk.OnChange = [&](TCollectionItem*) { ++notices; };
+        const int added = std::clamp(moved, 0, 5);
+        for (int i = 0; i < 5; ++i) {
+            bulk.Add();
+            TCollectionItem* item = single.Add();
+            if (i >= 5 - added) item->SetIndex(0);
+        }
+        notices = 0;
+        bulk.MoveLastToTop(moved);
+        for (int i = 0; i < 5; ++i) EXPECT_EQ(bulk.Items(i)->ID(), single.Items(i)->ID()) << i;
+        EXPECT_EQ(notices, moved > 0 ? 1 : 0) << "one notice for the whole move";
+    }
 }
 
 // Ownership moves with the item and is never held twice (run under the asan preset).
