@@ -63,67 +63,48 @@ struct TAnchorList {
     QListWidget List;
 };
 
+// Times ATake on a fresh batch of ACount lines per iteration (made outside the timing), after
+// AReset. The thread CPU time goes under AKey.
+template <class TReset, class TTake>
+void TimeBatches(benchmark::State& AState, const std::string& AKey, int ACount, TReset AReset, TTake ATake) {
+    TCpuMeter cpu(AKey);
+    for (auto _ : AState) {
+        AState.PauseTiming();
+        cpu.Pause();
+        AReset();
+        TNVLogList batch = Batch(ACount);
+        cpu.Resume();
+        AState.ResumeTiming();
+        ATake(std::move(batch));
+    }
+    cpu.Stop(AState);
+}
+
 void BM_BigBatch(benchmark::State& state) {
     TLogPage page;
-    TCpuMeter cpu("big");
-    for (auto _ : state) {
-        state.PauseTiming();
-        cpu.Pause();
-        page.Page->ClearLog(nullptr);
-        TNVLogList batch = Batch(kBigBatch);
-        cpu.Resume();
-        state.ResumeTiming();
-        page.Page->LogMessages(std::move(batch));
-    }
-    cpu.Stop(state);
+    TimeBatches(state, "big", kBigBatch, [&] { page.Page->ClearLog(nullptr); },
+                [&](TNVLogList ABatch) { page.Page->LogMessages(std::move(ABatch)); });
 }
 BENCHMARK(BM_BigBatch)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_BigBatch_AnchorQListWidget(benchmark::State& state) {
     TAnchorList anchor;
-    TCpuMeter cpu("big_anchor");
-    for (auto _ : state) {
-        state.PauseTiming();
-        cpu.Pause();
-        anchor.List.clear();
-        TNVLogList batch = Batch(kBigBatch);
-        cpu.Resume();
-        state.ResumeTiming();
-        anchor.Take(std::move(batch));
-    }
-    cpu.Stop(state);
+    TimeBatches(state, "big_anchor", kBigBatch, [&] { anchor.List.clear(); },
+                [&](TNVLogList ABatch) { anchor.Take(std::move(ABatch)); });
 }
 BENCHMARK(BM_BigBatch_AnchorQListWidget)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_TickOnBigList(benchmark::State& state) {
     TLogPage page;
     page.Page->LogMessages(Batch(kBigBatch));
-    TCpuMeter cpu("tick");
-    for (auto _ : state) {
-        state.PauseTiming();
-        cpu.Pause();
-        TNVLogList batch = Batch(kTickBatch);
-        cpu.Resume();
-        state.ResumeTiming();
-        page.Page->LogMessages(std::move(batch));
-    }
-    cpu.Stop(state);
+    TimeBatches(state, "tick", kTickBatch, [] {}, [&](TNVLogList ABatch) { page.Page->LogMessages(std::move(ABatch)); });
 }
 BENCHMARK(BM_TickOnBigList)->Unit(benchmark::kMillisecond)->Iterations(kTicks);
 
 void BM_TickOnBigList_AnchorQListWidget(benchmark::State& state) {
     TAnchorList anchor;
     anchor.Take(Batch(kBigBatch));
-    TCpuMeter cpu("tick_anchor");
-    for (auto _ : state) {
-        state.PauseTiming();
-        cpu.Pause();
-        TNVLogList batch = Batch(kTickBatch);
-        cpu.Resume();
-        state.ResumeTiming();
-        anchor.Take(std::move(batch));
-    }
-    cpu.Stop(state);
+    TimeBatches(state, "tick_anchor", kTickBatch, [] {}, [&](TNVLogList ABatch) { anchor.Take(std::move(ABatch)); });
 }
 BENCHMARK(BM_TickOnBigList_AnchorQListWidget)->Unit(benchmark::kMillisecond)->Iterations(kTicks);
 

@@ -130,21 +130,21 @@ TEST(Zip, DataThatDoesNotShrinkGoesAsStoredBlocksOfADeflateEntry) {
     const std::string dir = MakeTempDir("kivo-zip");
     const std::string path = TPath::Combine(dir, "stored.zip");
     TBytesStream memory;
+    auto open = [&](TZipFile& AZip, const std::string& AWhere, TZipMode AMode) {
+        if (AWhere == "file")
+            AZip.Open(path, AMode);
+        else
+            AZip.Open(&memory, AMode);
+    };
     for (const std::string where : {"file", "memory"}) {
         TZipFile zip;
-        if (where == "file")
-            zip.Open(path, zmWrite);
-        else
-            zip.Open(&memory, zmWrite);
+        open(zip, where, zmWrite);
         for (const Case& c : cases) zip.Add(c.Data, c.Name);
         zip.Close();
     }
     for (const std::string where : {"file", "memory"}) {
         TZipFile zip;
-        if (where == "file")
-            zip.Open(path, zmRead);
-        else
-            zip.Open(&memory, zmRead);
+        open(zip, where, zmRead);
         for (size_t i = 0; i < std::size(cases); ++i) {
             const Case& c = cases[i];
             const TZipHeader h = zip.FileInfo(static_cast<int>(i));
