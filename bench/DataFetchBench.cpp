@@ -7,10 +7,7 @@
 // while fetching, so both are the peak of the fetch. BM_Ratios prints query over bare for all rows,
 // from thread CPU time.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 #include <sqlite3.h>
-
-#include <unistd.h>
 
 #include <cstdio>
 #include <memory>

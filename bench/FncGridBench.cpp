@@ -9,7 +9,6 @@
 // - CSV export of all rows (goal within 1.5x): SaveToCSV of the freshly opened query (its rows are
 //   fetched by the export) next to `sqlite3 -csv` on the same database file.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <unistd.h>

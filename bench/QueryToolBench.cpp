@@ -9,9 +9,7 @@
 // - CSV export of the result through the grid's "Save To CSV", next to `sqlite3 -csv` writing the
 //   same rows from the same data in a file (goal: within 1.5x).
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 #include <sqlite3.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>

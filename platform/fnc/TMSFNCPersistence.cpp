@@ -137,7 +137,7 @@ bool IsFontClass(TClass AClass) {
 
 class TWriter {
 public:
-    TWriter(std::string& AOut, TObject* ARoot, size_t ALimit = SIZE_MAX) : FOut(AOut), FRoot(ARoot), FLimit(ALimit) {}
+    TWriter(std::string& AOut, TObject* ARoot, size_t ALimit) : FOut(AOut), FRoot(ARoot), FLimit(ALimit) {}
 
     void WriteObject(const TObject* AObject, const TTMSFNCPropertyFilter* AFilter = nullptr) {
         Enter();
@@ -580,17 +580,30 @@ private:
 
 namespace {
 
-constexpr bool NeedsEscape(char AChar) {
+// The short escape of an ASCII character that needs one, else nullptr.
+constexpr const char* ShortEscape(char AChar) {
     switch (AChar) {
-        case '"':
-        case '\\':
-        case '\b':
-        case '\f':
-        case '\n':
-        case '\r':
-        case '\t': return true;
-        default: return static_cast<unsigned char>(AChar) >= 0x80;
+        case '"': return "\\\"";
+        case '\\': return "\\\\";
+        case '\b': return "\\b";
+        case '\f': return "\\f";
+        case '\n': return "\\n";
+        case '\r': return "\\r";
+        case '\t': return "\\t";
+        default: return nullptr;
     }
+}
+
+constexpr bool NeedsEscape(char AChar) { return static_cast<unsigned char>(AChar) >= 0x80 || ShortEscape(AChar); }
+
+// The one writing behind every entry point: the object's text, stopped once it is longer than ALimit.
+std::string Save(TObject* AObject, TObject* ARoot, const TTMSFNCPropertyFilter* AFilter, size_t ALimit) {
+    if (!AObject) throw EArgumentException("SaveSettings: no object");
+    TInvariantNumbers numbers;
+    std::string out;
+    out.reserve(std::min<size_t>(ALimit, 256) + 1);
+    TWriter(out, ARoot, ALimit).WriteObject(AObject, AFilter);
+    return out;
 }
 
 }  // namespace
@@ -607,18 +620,8 @@ void TTMSFNCPersistence::AppendString(std::string& AOut, std::string_view AText)
             i = run;
             if (i == AText.size()) break;
         }
-        const char c = AText[i];
-        if (static_cast<unsigned char>(c) < 0x80) {
-            switch (c) {
-                case '"': AOut += "\\\""; break;
-                case '\\': AOut += "\\\\"; break;
-                case '\b': AOut += "\\b"; break;
-                case '\f': AOut += "\\f"; break;
-                case '\n': AOut += "\\n"; break;
-                case '\r': AOut += "\\r"; break;
-                case '\t': AOut += "\\t"; break;
-                default: AOut.push_back(c);
-            }
+        if (const char* escape = ShortEscape(AText[i])) {
+            AOut += escape;
             ++i;
             continue;
         }
@@ -644,20 +647,11 @@ std::string TTMSFNCPersistence::SaveSettingsToString(TObject* AObject, TObject* 
 }
 
 std::string TTMSFNCPersistence::SaveSettingsToString(TObject* AObject, TObject* ARoot, const TTMSFNCPropertyFilter& AFilter) {
-    if (!AObject) throw EArgumentException("SaveSettings: no object");
-    TInvariantNumbers numbers;
-    std::string out;
-    out.reserve(256);
-    TWriter(out, ARoot).WriteObject(AObject, &AFilter);
-    return out;
+    return Save(AObject, ARoot, &AFilter, SIZE_MAX);
 }
 
 std::string TTMSFNCPersistence::SaveSettingsPrefixToString(TObject* AObject, size_t AMaxLength) {
-    if (!AObject) throw EArgumentException("SaveSettings: no object");
-    TInvariantNumbers numbers;
-    std::string out;
-    out.reserve(std::min<size_t>(AMaxLength, 4096) + 1);
-    TWriter(out, nullptr, AMaxLength).WriteObject(AObject);
+    std::string out = Save(AObject, nullptr, nullptr, AMaxLength);
     if (out.size() > AMaxLength) out.resize(AMaxLength);
     return out;
 }
