@@ -1,6 +1,8 @@
 // Index: [SECTION] Items and header  [SECTION] TTMSFNCListBox  [SECTION] TTMSFNCCheckedListBox
 #include "fnc/TMSFNCListBox.h"
 
+#include <algorithm>
+
 #include <QLabel>
 #include <QListWidget>
 
@@ -196,6 +198,10 @@ QListWidgetItem* TTMSFNCListBox::MakeRow(const TTMSFNCListBoxItem* AItem) const 
 
 void TTMSFNCListBox::SyncItems() {
     const int current = FList->currentRow();
+    // While the rows still show their items, the selection follows its item: a line selected in a
+    // log that grows at the top stays selected.
+    const TTMSFNCListBoxItem* selected =
+        FShownValid && current >= 0 && current < static_cast<int>(FShown.size()) ? FShown[static_cast<size_t>(current)] : nullptr;
     FSyncing = true;
     FList->setUpdatesEnabled(false);
     if (!SyncNewItems()) {
@@ -211,7 +217,9 @@ void TTMSFNCListBox::SyncItems() {
         }
         FShownValid = true;
     }
-    FList->setCurrentRow(current < FItems->Count() ? current : -1);
+    int row = current < FItems->Count() ? current : -1;
+    if (selected && FShownSet.count(selected)) row = static_cast<int>(std::find(FShown.begin(), FShown.end(), selected) - FShown.begin());
+    FList->setCurrentRow(row);
     FList->setUpdatesEnabled(true);
     FSyncing = false;
 }

@@ -180,45 +180,50 @@ TEST_F(FncFixture, ListBoxRowsFollowTheItemsAndKeepThoseThatStay) {
         list->Items()->MoveLastToTop(static_cast<int>(ALines.size()));
         list->EndUpdate();
     };
+    // Before each step the second row is selected; the selection follows its item while it lives.
     struct Step {
         const char* Name;
         std::function<void()> Do;
-        bool RowsStay;  // the rows there before are the same row objects after
+        bool RowsStay;             // the rows there before are the same row objects after
+        const char* SelectedAfter;  // the selected item's text after the step, or none
     };
     const Step steps[] = {
-        {"first batch", [&] { batchOnTop({"A", "B", "C"}); }, false},
-        {"batch on top", [&] { batchOnTop({"D", "E"}); }, true},
-        {"line at the bottom", [&] { list->Items()->Add()->SetText("Z"); }, true},
+        {"first batch", [&] { batchOnTop({"A", "B", "C"}); }, false, nullptr},
+        {"batch on top", [&] { batchOnTop({"D", "E"}); }, true, "B"},
+        {"line at the bottom", [&] { list->Items()->Add()->SetText("Z"); }, true, "D"},
         {"edit shown in an update, then a batch", [&] {
              list->BeginUpdate();
              list->Items()->Items(2)->SetText("C2");
              list->EndUpdate();
              batchOnTop({"F"});
-         }, false},
+         }, false, "D"},
         {"edit the list was not told of", [&] {
              list->Items()->BeginUpdate();
              list->Items()->Items(0)->SetText("F2");
              list->Items()->Items(1)->SetChecked(true);
              list->Items()->EndUpdate();
-         }, false},
+         }, false, "E"},
         {"removal in an update, then a batch", [&] {
              list->BeginUpdate();
              delete list->Items()->Items(3);
              list->EndUpdate();
              batchOnTop({"G"});
-         }, false},
-        {"move", [&] { list->Items()->Move(0, 4); }, false},
+         }, false, "E"},
+        {"move", [&] { list->Items()->Move(0, 4); }, false, "F2"},
         {"clear, then a batch", [&] {
              list->Items()->Clear();
              batchOnTop({"H"});
-         }, false},
+         }, false, nullptr},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.Name);
         std::vector<QListWidgetItem*> before;
         for (int i = 0; i < widget->count(); ++i) before.push_back(widget->item(i));
+        if (list->Items()->Count() > 1) list->SetItemIndex(1);
         step.Do();
         EXPECT_EQ(list->DisplayedTexts(), texts());
+        TTMSFNCListBoxItem* selected = list->SelectedItem();
+        EXPECT_EQ(selected ? selected->Text() : "(none)", step.SelectedAfter ? step.SelectedAfter : "(none)");
         for (int i = 0; i < list->Items()->Count(); ++i)
             EXPECT_EQ(widget->item(i)->checkState() == Qt::Checked, list->Items()->Items(i)->Checked()) << i;
         if (step.RowsStay && !before.empty()) {
