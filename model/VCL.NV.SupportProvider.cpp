@@ -22,6 +22,18 @@ std::vector<TComponent*> OwnedComponents(const TComponent* AOwner) { return AOwn
 
 bool Collectable(const TComponent* AComponent) { return AComponent && !AComponent->IsDestroying(); }
 
+// Collecting reads each component's class, number, name and state, which lie in its first 128
+// bytes, and its parent link; on a big form they are out of the cache, so they are asked for a few
+// components ahead.
+constexpr size_t CollectAhead = 4;
+void PrefetchForCollecting(const TComponent* AComponent) {
+    const char* head = reinterpret_cast<const char*>(AComponent);
+    __builtin_prefetch(head);
+    __builtin_prefetch(head + 64);
+    __builtin_prefetch(head + 127);
+    TControl::PrefetchParentLink(AComponent);
+}
+
 }  // namespace
 
 // -- TNVSRepoForm ------------------------------------------------------------------------------
@@ -35,7 +47,11 @@ TCustomForm* TNVSRepoForm::Form() const { return As<TCustomForm>(AppComponent())
 void TNVSRepoForm::TreeComps() {
     Logger->Debug("RepoForm::TreeComps: starting the tree process");
     ReserveHashes(LiveComponent()->ComponentList().size());
-    for (TComponent* component : OwnedComponents(LiveComponent())) CollectComponent(component, "Component List Exception ");
+    const std::vector<TComponent*> components = OwnedComponents(LiveComponent());
+    for (size_t i = 0; i < components.size(); ++i) {
+        if (i + CollectAhead < components.size()) PrefetchForCollecting(components[i + CollectAhead]);
+        CollectComponent(components[i], "Component List Exception ");
+    }
     Logger->Debug("RepoForm::TreeComps: Hashes loaded with count= " + IntToStr(HashCount()));
     TreeChildObjects(1);
 }

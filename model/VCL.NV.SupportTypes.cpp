@@ -207,6 +207,7 @@ TNVSRepoRoot::TNVSRepoRoot(TComponent* AComponent) : TNVSupportRepoCompRef(AComp
 
 TNVSRepoRoot::~TNVSRepoRoot() {
     FItems.clear();
+    FEntries.clear();
     FHashes.clear();
 }
 
@@ -217,26 +218,29 @@ void TNVSRepoRoot::CreateTree() {
     TreeComps();
 }
 
+bool TNVSRepoRoot::Enter(int32_t AHash, std::unique_ptr<TNVSupportRepoCompRef>& AItem) {
+    // Room first, so that the dictionary and its list of entries change together or not at all.
+    if (FEntries.size() == FEntries.capacity()) FEntries.reserve(std::max<size_t>(16, FEntries.size() * 2));
+    TNVSupportRepoCompRef* item = AItem.get();
+    if (!FHashes.try_emplace(AHash, std::move(AItem)).second) return false;
+    FEntries.emplace_back(AHash, item);
+    return true;
+}
+
 void TNVSRepoRoot::AddHash(std::unique_ptr<TNVSupportRepoCompRef> AItem) {
     const int32_t hash = AItem->AppCompHash();
-    auto [it, inserted] = FHashes.try_emplace(hash);
-    if (!inserted) throw EListError("Duplicates not allowed");
     try {
         AItem->FCollectedParentHash = AItem->AppCompParentHash();
     } catch (...) {
         // The tree pass asks again and logs the failure in its own words.
     }
-    it->second = std::move(AItem);
+    if (!Enter(hash, AItem)) throw EListError("Duplicates not allowed");
 }
 
 bool TNVSRepoRoot::AddFolderChild(std::unique_ptr<TNVSupportRepoCompRef> AChildComp) {
     try {
         if (!AChildComp) throw EArgumentException("No item to add");
-        const int32_t hash = AChildComp->AppCompHash();
-        auto [it, inserted] = FHashes.try_emplace(hash);
-        if (!inserted) return false;
-        it->second = std::move(AChildComp);
-        return true;
+        return Enter(AChildComp->AppCompHash(), AChildComp);
     } catch (const std::exception& e) {
         Logger->Debug(std::string("Failed trying to add folder child ") + e.what());
         return false;
@@ -249,11 +253,9 @@ TNVSupportRepoCompRef* TNVSRepoRoot::FindItem(int32_t AHash) const {
 }
 
 void TNVSRepoRoot::TreeChildObjects(int AStartLevel) {
-    // The dictionary's order, with equal keys in creation order: components made together are
-    // visited together, which keeps a big form's walk in the cache.
-    std::vector<std::pair<int32_t, TNVSupportRepoCompRef*>> snapshot;
-    snapshot.reserve(FHashes.size());
-    for (const auto& entry : FHashes) snapshot.emplace_back(entry.first, entry.second.get());
+    // In key order: components made together are visited together, which keeps a big form's walk
+    // in the cache.
+    std::vector<std::pair<int32_t, TNVSupportRepoCompRef*>> snapshot = FEntries;
     std::sort(snapshot.begin(), snapshot.end(), [](const auto& A, const auto& B) { return A.first < B.first; });
     Logger->Debug("RepoRoot::TreeChildObjects: starting the hash list");
 
@@ -261,7 +263,11 @@ void TNVSRepoRoot::TreeChildObjects(int AStartLevel) {
     // where the first pass failed, to log that failure in its own words).
     const int32_t rootHash = AppCompHash();
     std::vector<std::optional<int32_t>> parents(snapshot.size());
+    // The items of a big form are out of the cache by now: each pass asks for the fields it reads a
+    // few items ahead.
+    constexpr size_t ahead = 8;
     for (size_t i = 0; i < snapshot.size(); ++i) {
+        if (i + ahead < snapshot.size()) __builtin_prefetch(&snapshot[i + ahead].second->FCollectedParentHash);
         TNVSupportRepoCompRef* item = snapshot[i].second;
         // Later passes ask the component itself: it may have moved since.
         const std::optional<int32_t> collected = std::exchange(item->FCollectedParentHash, std::nullopt);
@@ -277,6 +283,7 @@ void TNVSRepoRoot::TreeChildObjects(int AStartLevel) {
         }
     }
     for (size_t i = 0; i < snapshot.size(); ++i) {
+        if (i + ahead < snapshot.size()) __builtin_prefetch(&snapshot[i + ahead].second->FCompLevel);
         TNVSupportRepoCompRef* item = snapshot[i].second;
         try {
             if (item->AppCompLevel() == AStartLevel) continue;

@@ -180,12 +180,20 @@ protected:
     // Adds under the item's hash code; raises EListError "Duplicates not allowed" (the item is then
     // freed) when the key is taken.
     void AddHash(std::unique_ptr<TNVSupportRepoCompRef> AItem);
-    void ReserveHashes(size_t ACount) { FHashes.reserve(ACount); }
+    void ReserveHashes(size_t ACount) {
+        FHashes.reserve(ACount);
+        FEntries.reserve(ACount);
+    }
 
 private:
+    // Enters the item under AHash; false, with AItem left as it was, when the key is taken.
+    bool Enter(int32_t AHash, std::unique_ptr<TNVSupportRepoCompRef>& AItem);
     void AddChildDiscovery(TNVSupportRepoCompRef* AItem, int32_t AParentHash);
 
     THashes FHashes;
+    // The dictionary's entries in the order they came: the tree pass reads them from here, as a
+    // walk over the dictionary's nodes would wait on the memory of every node of a big form.
+    std::vector<std::pair<int32_t, TNVSupportRepoCompRef*>> FEntries;
     bool FTreed = false;
 };
 

@@ -3,6 +3,8 @@
 // [SECTION] TGraphicControl, TCustomControl
 #include "vcl/Controls.h"
 
+#include <cstddef>
+
 #include <QContextMenuEvent>
 #include <QEvent>
 #include <QMouseEvent>
@@ -155,6 +157,15 @@ void TControl::WatchWidget(QWidget* AWidget) {
 // -- parent
 
 TComponent* TControl::GetParentComponent() const { return FParent; }
+
+void TControl::PrefetchParentLink(const TComponent* AComponent) {
+    // TComponent is TControl's only base, so a control's address is its component's.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+    constexpr size_t parentOffset = offsetof(TControl, FParent);
+#pragma GCC diagnostic pop
+    __builtin_prefetch(reinterpret_cast<const char*>(AComponent) + parentOffset);
+}
 
 void TControl::SetParentComponent(TComponent* AParent) {
     if (auto* p = dynamic_cast<TWinControl*>(AParent)) SetParent(p);

@@ -84,6 +84,9 @@ public:
     bool HasParent() const override { return FParent != nullptr; }
     TComponent* GetParentComponent() const override;
     void SetParentComponent(TComponent* AParent) override;
+    // A walk over many components asks each for its parent; this asks the processor for the parent
+    // link of a component to come. It reads nothing, so a component that is not a control is fine.
+    static void PrefetchParentLink(const TComponent* AComponent);
 
     // -- bounds (relative to the parent's client area; a form's to the desktop)
     int Left() const { return FLeft; }
