@@ -4,6 +4,7 @@
 #include "vcl/Controls.h"
 
 #include <cstddef>
+#include <cstdint>
 
 #include <QContextMenuEvent>
 #include <QEvent>
@@ -164,7 +165,8 @@ void TControl::PrefetchParentLink(const TComponent* AComponent) {
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
     constexpr size_t parentOffset = offsetof(TControl, FParent);
 #pragma GCC diagnostic pop
-    __builtin_prefetch(reinterpret_cast<const char*>(AComponent) + parentOffset);
+    // Worked out as a number: for a component that is not a control the place may lie past its end.
+    __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(AComponent) + parentOffset));
 }
 
 void TControl::SetParentComponent(TComponent* AParent) {
