@@ -134,6 +134,33 @@ TEST_F(LogPanel, ABatchShowsNewestOnTopAboveOlderLinesAndAnEmptyBatchChangesNoth
     EXPECT_EQ(DebugLines(), lines);
 }
 
+TEST_F(LogPanel, ASelectedLineStaysSelectedWhenNewerLinesArrive) {
+    Panel->LogPanelShow(ShowButton);
+    Panel->PageControl()->ClickTab(1);
+    Deliver();
+    DebugPage()->ClearLog(nullptr);
+    Logger->Debug("the line to keep");
+    Logger->Debug("a newer line");
+    Deliver();
+    TTMSFNCListBox* list = DebugPage()->LogList();
+    const auto rowOf = [&](const std::string& APrefix) {
+        const std::vector<std::string> lines = DebugLines();
+        for (size_t i = 0; i < lines.size(); ++i)
+            if (lines[i].rfind(APrefix, 0) == 0) return static_cast<int>(i);
+        return -1;
+    };
+    ASSERT_GE(rowOf("the line to keep @ "), 0);
+    list->SetItemIndex(rowOf("the line to keep @ "));
+    for (const char* text : {"the next tick", "and the one after"}) {
+        Logger->Debug(text);
+        Deliver();
+        ASSERT_NE(list->SelectedItem(), nullptr) << text;
+        EXPECT_EQ(list->SelectedItem()->Text().rfind("the line to keep @ ", 0), 0u) << text;
+        EXPECT_EQ(list->ItemIndex(), rowOf("the line to keep @ ")) << text;
+    }
+    Shot("log-panel-debug-log-selected.png");
+}
+
 TEST_F(LogPanel, FreeingThePanelDetachesTheDebugLogFromTheLogger) {
     Deliver();
     Panel.reset();
